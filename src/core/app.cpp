@@ -1,0 +1,148 @@
+// Start-up, the main menu loop, the standard screen and the checks made
+// before a report or a chart is allowed to run.
+#include "core/app.h"
+
+#include "core/lists.h"
+#include "core/rides.h"
+#include "help/help.h"
+#include "screen/screen.h"
+#include "widgets/menu_bar.h"
+#include "widgets/pick_list.h"
+#include "widgets/prompts.h"
+
+bool sharedAnswer = false;
+const char* const kProgramTitle = "Velomar Version 2.2";
+const char* const kMakersLine = "Tandrel Software  -  a ride journal for cyclists";
+MenuChoice mainMenuChoice;
+
+namespace {
+
+constexpr int kWhite = 15, kBlue = 1, kRed = 4, kLightGrey = 7;
+constexpr uint8_t kLightShade = 177;
+
+const char* const kNoRides = "    No rides currently stored in the Velomar Data file    ";
+const char* const kListIncomplete = "    At least one item not yet entered in one of the data fields    ";
+const char* const kUseAddNew = "    Use the ADD NEW ITEM selection in the ADD RIDE option.    ";
+const char* const kNoEgaOrVga = " You do not have an EGA or VGA equipped system ";
+
+// The shaded background and the maker's line; row 1 is left to the caller.
+void PaintBackground() {
+  PaintScreen(1, 1, kScreenCols, kScreenRows, kWhite, kBlue, kLightShade);
+  ClearBlock(1, kScreenRows, kScreenCols, kScreenRows, kWhite, kBlue);
+  PutCentred(kScreenRows, kWhite, kBlue, kMakersLine);
+}
+
+bool EveryListHasAnItem() {
+  for (int kind = Bike; kind <= User2; ++kind)
+    if (attributeLists[kind].listCount <= 1) return false;
+  return true;
+}
+
+void ShowListsIncomplete() {
+  ShowStandardScreen();
+  ShowCentredNotice(kListIncomplete);
+  ShowCentredNotice(kUseAddNew);
+}
+
+bool RidesStored() {
+  if (firstRide != nullptr) return true;
+  ShowStandardScreen();
+  ShowCentredNotice(kNoRides);
+  return false;
+}
+
+}  // namespace
+
+void ShowStandardScreen() {
+  PaintBackground();
+  ClearBlock(1, 1, kScreenCols, 1, kWhite, kRed);
+  PutCentred(1, kWhite, kRed, kProgramTitle);
+}
+
+void ShowCentredNotice(const std::string& text) {
+  ShowNotice(40 - static_cast<int>(text.size()) / 2, 12, kWhite, kRed, 2, text);
+}
+
+bool ReportCheck() {
+  if (!RidesStored()) return false;
+  if (EveryListHasAnItem()) return true;
+  ShowListsIncomplete();
+  return false;
+}
+
+bool ChartCheck() {
+  if (!RidesStored()) return false;
+  if (!HasEgaOrVga()) {
+    ShowStandardScreen();
+    ShowNotice(13, 13, kRed, kLightGrey, 2, kNoEgaOrVga);
+    return false;
+  }
+  if (EveryListHasAnItem()) return true;
+  ShowListsIncomplete();
+  return false;
+}
+
+void FillMainMenu(MenuDefinition& definition) {
+  static const char* const kTexts[] = {
+      "\\ Velomar ",        "About Velomar",   "Help          ",  "Exit          ",
+      "\\ ride Data ",      "Add Ride      ",  "Edit Ride     ",  "View Rides    ",
+      "Delete Ride   ",     "\\ Text Reports ", "Mileage       ",  "Hours         ",
+      "Speed         ",     "Weight/Pulse  ",  "All           ",  "\\ Graphic Reports ",
+      "Mileage       ",     "Hours         ",  "Speed         ",  "Weight        ",
+      "Pulse         ",     "\\Lists",          "Bike           ", "Start Location ",
+      "Finish Location",    "Route          ", "Weather        ", "User Def. #1   ",
+      "User Def. #2   ",    "\\\\",
+  };
+  int e = 0;
+  for (const char* text : kTexts) definition[e++] = text;
+  for (; e < kMenuDefinitionEntries; ++e) definition[e].clear();
+}
+
+void StartUp() {
+  InitScreenServices();
+  InitMenuBarSettings();
+  InitPickListSettings();
+  InitPromptSettings();
+
+  ShowOpeningScreen();
+
+  SetListFileNames();
+
+  menuFore = 3;
+  menuBack = 0;
+  menuHotFore = 14;
+  menuBarHiBack = 3;
+  menuHiFore = 0;
+  menuSubHiBack = 3;
+  menuFrameFore = 15;
+
+  sharedAnswer = false;
+
+  // TODO: register the chart driver and the stroked font with the graphics
+  // library here; a driver that cannot be registered ends the program with
+  // ProgramExit{1, ""}, a font that cannot, with ProgramExit{2, ""}.
+
+  // Failed ride allocations already yield nullptr (AllocateRide), so there is
+  // no memory policy to install.
+  LoadLists();
+  LoadRides();
+}
+
+void RunMainLoop(bool (*dispatch)(const MenuChoice& choice)) {
+  static MenuDefinition definition;
+  FillMainMenu(definition);
+  menuRestoreScreen = true;
+  menuEscLeaves = false;
+  mainMenuChoice.mainPick = 1;
+  mainMenuChoice.subPick = 0;
+  for (;;) {
+    PaintBackground();
+    MenuBar(definition, mainMenuChoice);
+    if (!dispatch(mainMenuChoice)) return;
+  }
+}
+
+void ShutDown() {
+  ShowClosingScreen();
+  RestoreTextScreen();
+}

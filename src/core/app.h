@@ -1,0 +1,32 @@
+// The application core: start-up, the main loop and what the commands share.
+#pragma once
+#include <string>
+
+#include "widgets/menu_bar.h"
+
+// The shared answer flag: the ride entry form's accept/abandon result, the
+// ride view's delete mode and answer, the reports' yes/no answer.
+extern bool sharedAnswer;
+
+extern const char* const kProgramTitle;  // "Velomar Version 2.2"
+extern const char* const kMakersLine;
+
+void ShowStandardScreen();
+// Notice centred on row 12, white on red, frame style 2.
+void ShowCentredNotice(const std::string& text);
+
+// The report and chart checks: true when the command may run.
+bool ReportCheck();
+bool ChartCheck();
+
+// Start-up steps 1-8 (screen services, opening screen, names, colours, fonts, lists, rides).
+void StartUp();
+// The main loop; `dispatch` runs the command of a choice and returns false to end the loop.
+void RunMainLoop(bool (*dispatch)(const MenuChoice& choice));
+// Closing screen and text screen restored.
+void ShutDown();
+
+// The program's fixed menu: five main picks and their pull-downs.
+void FillMainMenu(MenuDefinition& definition);
+// The choice the main loop carries from pass to pass (tests read it).
+extern MenuChoice mainMenuChoice;

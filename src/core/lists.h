@@ -1,0 +1,25 @@
+// The seven attribute lists and their files.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum ListKind : uint8_t { Bike = 1, Start = 2, Finish = 3, Route = 4, Weather = 5, User1 = 6, User2 = 7 };
+
+constexpr int kListSlots = 200;
+constexpr int kItemWidth = 20;
+extern const char* const kAddNewOption;  // "Add New Option"
+
+struct AttributeList {
+  std::string items[kListSlots];  // item n is items[n - 1]; at most 20 characters each
+  uint8_t listCount = 0;
+  const std::string& Item(int n) const;  // empty text for a number outside 1..listCount
+};
+
+extern AttributeList attributeLists[8];  // indexed by ListKind 1-7; [0] unused
+extern std::string listFileNames[8];     // set at start-up
+
+inline AttributeList& ListOf(ListKind kind) { return attributeLists[kind]; }
+
+void SetListFileNames();
+void LoadLists();
+void SaveList(const std::string& fileName, const std::string* items, int count);

@@ -1,0 +1,59 @@
+// Ride records, the ride chain and the ride data file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/dates.h"
+#include "core/real6.h"
+
+// One ride. The 29 bytes between the links are stored in the ride file exactly
+// as laid out in the 31-byte file record (little-endian), see rides.cpp.
+struct RideRecord {
+  RideRecord* prevRide;
+  RideRecord* nextRide;
+  DayNumber rideDate;
+  Real6 miles;
+  uint8_t hours;
+  uint8_t minutes;
+  uint8_t bike;
+  uint8_t startLoc;
+  uint8_t finishLoc;
+  uint8_t route;
+  uint8_t weather;
+  uint8_t user1;
+  uint8_t user2;
+  int16_t weight;
+  uint8_t pulse;
+  uint8_t reportMark;
+};
+
+constexpr size_t kRideFileRecordSize = 31;
+extern const char* const kRideFileName;  // "Velomar.dat"
+
+// The chain: rides in date order.
+extern RideRecord* firstRide;
+extern RideRecord* lastRide;
+extern RideRecord* currentRide;
+// The stretch a report walks (set by the report selection).
+extern RideRecord* reportFrom;
+extern RideRecord* reportTo;
+
+// The one allocation function for rides. Returns nullptr when memory is out
+// (or when a test's cap is reached). Released with ReleaseRide.
+RideRecord* AllocateRide();
+void ReleaseRide(RideRecord* ride);
+// Tests: allow only `count` more allocations (negative: no cap).
+void SetRideAllocationLimit(long count);
+
+// Encoding of one record in the file (links written as zeros, ignored on reading).
+void EncodeRide(const RideRecord& ride, uint8_t out[kRideFileRecordSize]);
+void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride);  // links untouched
+
+void LoadRides();
+void SaveRides();
+void NewRide();
+void InsertRideByDate();
+void DeleteCurrentRide();
+
+// Releases every ride (tests and the end of the program).
+void FreeAllRides();

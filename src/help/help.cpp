@@ -1,0 +1,7 @@
+// Placeholder until this part is written.
+#include "help/help.h"
+
+void ShowOpeningScreen() {}
+void ShowClosingScreen() {}
+void ShowAbout() {}
+void ShowHelp() {}

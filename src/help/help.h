@@ -1,0 +1,7 @@
+// The information screens: opening, closing, About and the help pages.
+#pragma once
+
+void ShowOpeningScreen();
+void ShowClosingScreen();
+void ShowAbout();
+void ShowHelp();

@@ -1,0 +1,14 @@
+#include "platform/console.h"
+
+#include <cstdlib>
+
+namespace {
+Console* current = nullptr;
+}
+
+Console& TheConsole() {
+  if (current == nullptr) std::abort();  // a program or test that forgot SetConsole
+  return *current;
+}
+
+void SetConsole(Console* console) { current = console; }

@@ -1,0 +1,239 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/program_exit.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& operation, const std::string& file, int error) {
+  throw RunTimeError(operation, file, std::strerror(error));
+}
+
+// Names in the directory the program works in. Ride and list names are plain
+// ASCII, as DOS had them, so an ASCII case-blind compare is the DOS rule.
+std::string FindInDirectory(const std::string& name) {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) Fail("reading the directory for", name, errno);
+  std::string found;
+  errno = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+    if (entry->d_name == name) {
+      found = name;
+      break;
+    }
+    if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+  }
+  const int error = errno;
+  closedir(dir);
+  if (error != 0) Fail("reading the directory for", name, error);
+  return found;
+}
+
+void SyncDirectory(const std::string& forFile) {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail("opening the directory of", forFile, errno);
+  if (fsync(fd) != 0) {
+    const int error = errno;
+    close(fd);
+    // Some file systems cannot sync a directory; the rename is then as safe as they allow.
+    if (error != EINVAL && error != ENOTSUP) Fail("syncing the directory of", forFile, error);
+    return;
+  }
+  if (close(fd) != 0) Fail("closing the directory of", forFile, errno);
+}
+
+// The backup name of `name` for attempt n: stem + ".bak", then ".b01" to ".b99".
+std::string BackupName(const std::string& name, int n) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  if (n == 0) return stem + ".bak";
+  char ext[8];
+  std::snprintf(ext, sizeof ext, ".b%02d", n);
+  return stem + ext;
+}
+
+bool SameContent(const std::string& a, const std::string& b) {
+  InputFile fa(a), fb(b);
+  std::vector<unsigned char> ba(1 << 16), bb(1 << 16);
+  for (;;) {
+    const size_t na = fa.Read(ba.data(), ba.size());
+    const size_t nb = fb.Read(bb.data(), bb.size());
+    if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
+    if (na == 0) return true;
+  }
+}
+
+}  // namespace
+
+std::string FindFileName(const std::string& name) {
+  if (name.empty()) return {};
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0) return name;
+  return FindInDirectory(name);
+}
+
+bool PlatformFileExists(const std::string& name) { return !FindFileName(name).empty(); }
+
+// ---- reading -----------------------------------------------------------------
+
+InputFile::InputFile(const std::string& name) {
+  const std::string found = FindFileName(name);
+  name_ = found.empty() ? name : found;
+  fd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) Fail("opening", name_, errno);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+size_t InputFile::Read(void* buffer, size_t size) {
+  if (fd_ < 0) Fail("reading", name_, EBADF);
+  auto* p = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd_, p + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("reading", name_, errno);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+void InputFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) Fail("closing", name_, errno);
+}
+
+// ---- writing -----------------------------------------------------------------
+
+ReplacementFile::ReplacementFile(const std::string& name) {
+  const std::string found = FindFileName(name);
+  name_ = found.empty() ? name : found;
+  // A replaced file keeps its permissions; a new one gets those the umask allows.
+  struct stat old;
+  const bool replacing = stat(name_.c_str(), &old) == 0;
+  for (unsigned attempt = 0;; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(getpid()), attempt);
+    tempName_ = "." + name_ + suffix;
+    fd_ = open(tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST || attempt > 1000) {
+      const int error = errno;
+      tempName_.clear();
+      Fail("creating", name_, error);
+    }
+  }
+  if (replacing && fchmod(fd_, old.st_mode & 07777) != 0) {
+    const int error = errno;
+    Abandon();
+    Fail("creating", name_, error);
+  }
+}
+
+ReplacementFile::~ReplacementFile() { Abandon(); }
+
+void ReplacementFile::Abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!tempName_.empty()) unlink(tempName_.c_str());
+  tempName_.clear();
+}
+
+void ReplacementFile::Flush() {
+  size_t done = 0;
+  while (done < used_) {
+    const ssize_t n = write(fd_, buffer_ + done, used_ - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      Abandon();
+      Fail("writing", name_, error);
+    }
+    done += static_cast<size_t>(n);
+  }
+  used_ = 0;
+}
+
+void ReplacementFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) Fail("writing", name_, EBADF);
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const size_t n = std::min(size, sizeof buffer_ - used_);
+    std::memcpy(buffer_ + used_, p, n);
+    used_ += n;
+    p += n;
+    size -= n;
+    if (used_ == sizeof buffer_) Flush();
+  }
+}
+
+void ReplacementFile::Commit() {
+  if (fd_ < 0) Fail("writing", name_, EBADF);
+  Flush();
+  if (fsync(fd_) != 0) {
+    const int error = errno;
+    Abandon();
+    Fail("writing", name_, error);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    const int error = errno;
+    Abandon();
+    Fail("closing", name_, error);
+  }
+  if (rename(tempName_.c_str(), name_.c_str()) != 0) {
+    const int error = errno;
+    Abandon();
+    Fail("replacing", name_, error);
+  }
+  tempName_.clear();
+  SyncDirectory(name_);
+}
+
+void EraseFile(const std::string& name) {
+  const std::string found = FindFileName(name);
+  if (found.empty()) return;
+  if (unlink(found.c_str()) != 0) Fail("erasing", found, errno);
+  SyncDirectory(found);
+}
+
+std::string KeepBackupCopy(const std::string& name) {
+  const std::string source = FindFileName(name);
+  if (source.empty()) Fail("keeping a copy of", name, ENOENT);
+  for (int n = 0; n <= 99; ++n) {
+    const std::string backup = BackupName(source, n);
+    const std::string existing = FindFileName(backup);
+    if (!existing.empty()) {
+      if (SameContent(source, existing)) return existing;
+      continue;
+    }
+    InputFile in(source);
+    ReplacementFile out(backup);
+    std::vector<unsigned char> chunk(1 << 16);
+    while (const size_t got = in.Read(chunk.data(), chunk.size())) out.Write(chunk.data(), got);
+    in.Close();
+    out.Commit();
+    return backup;
+  }
+  Fail("keeping a copy of", source, EEXIST);
+}

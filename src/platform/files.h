@@ -1,0 +1,73 @@
+// The DOS file system of the current directory, carried onto a Linux one.
+//
+// Names are matched without regard to case, so an existing VELOMAR.DAT is the
+// file that "Velomar.dat" names, and it keeps its own spelling when rewritten.
+// Files are read sequentially and written only whole: a replacement is built in
+// a temporary file beside the old one, synced, and renamed over it, so a crash,
+// a kill or a full disk leaves either the old file or the new one, never a part.
+// Every failure throws RunTimeError naming the operation, the file and the
+// system's reason.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The name under which a file matching `name` without regard to case exists in
+// the current directory; empty when there is none. An exact spelling wins; among
+// several spellings of one name on a file system that tells them apart, the
+// first in byte order is taken.
+std::string FindFileName(const std::string& name);
+bool PlatformFileExists(const std::string& name);
+
+// Sequential reading of a whole file.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& name);  // the name as FindFileName resolves it
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Fills `buffer` with up to `size` bytes; fewer only at the end of the file.
+  size_t Read(void* buffer, size_t size);
+  void Close();
+  const std::string& Name() const { return name_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+// A file written anew. Nothing is visible under the file's name until Commit;
+// a ReplacementFile destroyed without Commit removes its temporary file and
+// leaves the old file exactly as it was.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::string& name);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void Write(const void* data, size_t size);
+  void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+  // Flushes, syncs and closes the temporary file, renames it over the old one
+  // and syncs the directory so the rename itself survives a power cut.
+  void Commit();
+  const std::string& Name() const { return name_; }
+
+ private:
+  void Flush();
+  void Abandon();
+  int fd_ = -1;
+  std::string name_;      // the file being replaced (or created)
+  std::string tempName_;  // the temporary file beside it
+  unsigned char buffer_[1 << 16];
+  size_t used_ = 0;
+};
+
+// Removes the file matching `name`, if any, and syncs the directory.
+void EraseFile(const std::string& name);
+
+// Keeps a copy of the file matching `name` under a free backup name beside it
+// ("Velomar.dat" -> "Velomar.bak", then "Velomar.b01" to "Velomar.b99"); a
+// backup already holding exactly the same bytes is reused. Returns its name.
+std::string KeepBackupCopy(const std::string& name);

@@ -1,0 +1,24 @@
+// Ways the program ends early. They are thrown, so every exit goes back through
+// main(), which restores the terminal before anything is printed.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+// A planned end with an exit code and a message for standard output
+// (exit codes 1, 2, 10 and 12; 0 after the closing screen).
+struct ProgramExit {
+  int code;
+  std::string message;  // printed after the terminal is restored; may be empty
+};
+
+// A failed file, printer or arithmetic operation: the run-time error report.
+struct RunTimeError : std::runtime_error {
+  RunTimeError(std::string operation, std::string file, std::string reason)
+      : std::runtime_error(operation + " " + file + ": " + reason),
+        operation(std::move(operation)), file(std::move(file)), reason(std::move(reason)) {}
+  std::string operation;  // what was being done, e.g. "writing"
+  std::string file;       // the file or device
+  std::string reason;     // the system's reason
+};
+
+constexpr int kRunTimeErrorExitCode = 3;

@@ -1,0 +1,8 @@
+// The ride commands of the main menu: Add, Edit, View and Delete Ride.
+#pragma once
+
+void AddRideCommand();
+// Returns false when memory ran out and the main loop must end.
+bool EditRideCommand();
+void ViewRidesCommand();
+void DeleteRideCommand();

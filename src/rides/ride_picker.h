@@ -1,0 +1,4 @@
+// The ride picker: leaves the chosen ride in currentRide.
+#pragma once
+
+void PickRide();

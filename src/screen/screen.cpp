@@ -1,0 +1,429 @@
+#include "screen/screen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include <filesystem>
+#include <strings.h>
+#include "platform/printer.h"
+
+CellGrid videoMemory;
+int horizontalMouseSensitivity = 1;
+
+namespace {
+
+int cursorCol = 1;
+int cursorRow = 1;
+CursorShape cursorShape = CursorShape::Normal;
+
+struct Window {
+  ScreenBlock area;  // the window and its shadow as they were before it opened
+  int cursorCol, cursorRow;
+  CursorShape cursorShape;
+};
+constexpr int kWindowDepth = 10;
+Window windows[kWindowDepth];
+int windowCount = 0;
+
+// Where the pointer stood when the last mouse move was reported (0: not known yet).
+int pointerCol = 0;
+int pointerRow = 0;
+
+bool OnScreen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows; }
+
+void Put(int col, int row, uint8_t ch, uint8_t attr) {
+  if (OnScreen(col, row)) CellAt(col, row) = Cell{ch, attr};
+}
+
+}  // namespace
+
+// ---- start and end ---------------------------------------------------------
+
+void InitScreenServices() {
+  for (auto& row : videoMemory)
+    for (auto& cell : row) cell = Cell{' ', 0x07};
+  cursorCol = cursorRow = 1;
+  cursorShape = CursorShape::Normal;
+  windowCount = 0;
+  pointerCol = pointerRow = 0;
+  horizontalMouseSensitivity = 1;
+}
+
+void RestoreTextScreen() {
+  for (auto& row : videoMemory)
+    for (auto& cell : row) cell = Cell{' ', 0x07};
+  cursorCol = cursorRow = 1;
+  cursorShape = CursorShape::Normal;
+  UpdateScreen();
+  TheConsole().Restore();
+}
+
+bool ColourScreen() { return TheConsole().HasColours(); }
+
+// ---- text ------------------------------------------------------------------
+
+void PutText(int col, int row, int fg, int bg, const std::string& text) {
+  const uint8_t attr = Attr(fg, bg);
+  const int length = std::min<int>(static_cast<int>(text.size()), kScreenCols);
+  for (int i = 0; i < length; ++i) Put(col + i, row, static_cast<uint8_t>(text[i]), attr);
+}
+
+void PutCentred(int row, int fg, int bg, const std::string& text) {
+  PutText(std::max(1, 40 - static_cast<int>(text.size()) / 2), row, fg, bg, text);
+}
+
+void PutBetween(int col1, int col2, int row, int fg, int bg, const std::string& text) {
+  const int room = col2 - col1 + 1;
+  const int length = static_cast<int>(text.size());
+  PutText(length >= room ? col1 : col1 + (room - length) / 2, row, fg, bg, text);
+}
+
+void PaintScreen(int col1, int row1, int col2, int row2, int fg, int bg, uint8_t fillChar) {
+  const uint8_t attr = Attr(fg, bg);
+  for (int row = row1; row <= row2; ++row)
+    for (int col = col1; col <= col2; ++col) Put(col, row, fillChar, attr);
+}
+
+void ClearBlock(int col1, int row1, int col2, int row2, int fg, int bg) {
+  PaintScreen(col1, row1, col2, row2, fg, bg, ' ');
+}
+
+// ---- frames ----------------------------------------------------------------
+
+FrameChars FrameCharsOf(int style) {
+  switch (style) {
+    case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
+    case 1: return {218, 191, 192, 217, 196, 179};
+    case 2: return {201, 187, 200, 188, 205, 186};
+    case 3: return {214, 183, 211, 189, 196, 186};
+    case 4: return {213, 184, 212, 190, 205, 179};
+    default: {
+      const auto ch = static_cast<uint8_t>(style);
+      return {ch, ch, ch, ch, ch, ch};
+    }
+  }
+}
+
+void DrawFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style) {
+  const FrameChars f = FrameCharsOf(style);
+  const uint8_t attr = Attr(fg, bg);
+  for (int col = col1 + 1; col < col2; ++col) {
+    Put(col, row1, f.across, attr);
+    Put(col, row2, f.across, attr);
+  }
+  for (int row = row1 + 1; row < row2; ++row) {
+    Put(col1, row, f.down, attr);
+    Put(col2, row, f.down, attr);
+  }
+  Put(col1, row1, f.topLeft, attr);
+  Put(col2, row1, f.topRight, attr);
+  Put(col1, row2, f.bottomLeft, attr);
+  Put(col2, row2, f.bottomRight, attr);
+}
+
+void FillFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style) {
+  DrawFrame(col1, row1, col2, row2, fg, bg, style);
+  ClearBlock(col1 + 1, row1 + 1, col2 - 1, row2 - 1, fg, bg);
+}
+
+void GrowFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style) {
+  // A few steps out from a 4 x 4 box at the centre; keys are not read meanwhile.
+  constexpr int kSteps = 4;
+  const int midCol = (col1 + col2) / 2;
+  const int midRow = (row1 + row2) / 2;
+  const int startCol1 = std::max(col1, midCol - 1), startCol2 = std::min(col2, midCol + 2);
+  const int startRow1 = std::max(row1, midRow - 1), startRow2 = std::min(row2, midRow + 2);
+  for (int step = 0; step < kSteps; ++step) {
+    auto lerp = [&](int from, int to) { return from + (to - from) * step / kSteps; };
+    FillFrame(lerp(startCol1, col1), lerp(startRow1, row1), lerp(startCol2, col2), lerp(startRow2, row2), fg, bg,
+              style);
+    UpdateScreen();
+    TheClock().Pause(15);
+  }
+  FillFrame(col1, row1, col2, row2, fg, bg, style);
+}
+
+void DrawColumn(int col, int row1, int row2, int fg, int bg, int style) {
+  const uint8_t ch = FrameCharsOf(style).down;
+  const uint8_t attr = Attr(fg, bg);
+  for (int row = row1; row <= row2; ++row) Put(col, row, ch, attr);
+}
+
+// ---- windows ---------------------------------------------------------------
+
+namespace {
+
+bool PushWindow(int col1, int row1, int col2, int row2, bool shadow) {
+  if (windowCount >= kWindowDepth) return false;
+  Window& w = windows[windowCount++];
+  const bool hasShadow = shadow && col1 > 1;
+  SaveBlock(std::max(1, hasShadow ? col1 - 1 : col1), std::max(1, row1), std::min(kScreenCols, col2),
+            std::min(kScreenRows, hasShadow ? row2 + 1 : row2), w.area);
+  w.cursorCol = cursorCol;
+  w.cursorRow = cursorRow;
+  w.cursorShape = cursorShape;
+  return true;
+}
+
+void DrawShadow(int col1, int row1, int col2, int row2) {
+  if (col1 <= 1) return;
+  const uint8_t attr = Attr(8, 0);
+  for (int row = row1 + 1; row <= row2 + 1; ++row) Put(col1 - 1, row, 219, attr);
+  for (int col = col1 - 1; col <= col2 - 1; ++col) Put(col, row2 + 1, 219, attr);
+}
+
+bool OpenAnyWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style, bool growing) {
+  const bool shadow = style >= 5 && style <= 9;
+  const int frameStyle = shadow ? style - 5 : style;
+  if (!PushWindow(col1, row1, col2, row2, shadow)) return false;
+  if (shadow) DrawShadow(col1, row1, col2, row2);
+  if (growing)
+    GrowFrame(col1, row1, col2, row2, fg, bg, frameStyle);
+  else
+    FillFrame(col1, row1, col2, row2, fg, bg, frameStyle);
+  return true;
+}
+
+}  // namespace
+
+bool OpenWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style) {
+  return OpenAnyWindow(col1, row1, col2, row2, fg, bg, style, false);
+}
+
+bool OpenGrowingWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style) {
+  return OpenAnyWindow(col1, row1, col2, row2, fg, bg, style, true);
+}
+
+void CloseWindow() {
+  if (windowCount == 0) return;
+  const Window& w = windows[--windowCount];
+  RestoreBlock(w.area.col1, w.area.row1, w.area.col2, w.area.row2, w.area);
+  cursorCol = w.cursorCol;
+  cursorRow = w.cursorRow;
+  cursorShape = w.cursorShape;
+}
+
+int OpenWindowCount() { return windowCount; }
+
+void ShowNotice(int col, int row, int fg, int bg, int style, const std::string& text) {
+  const int length = static_cast<int>(text.size());
+  const bool opened = OpenWindow(col, row, col + length + 1, row + 2, fg, bg, style);
+  if (!opened) FillFrame(col, row, col + length + 1, row + 2, fg, bg, style);
+  PutText(col + 1, row + 1, fg, bg, text);
+  GetEvent();
+  if (opened) CloseWindow();
+}
+
+KeyCode ShowPrompt(int col, int row, int fg, int bg, const std::string& text) {
+  const int last = std::min(kScreenCols, col + static_cast<int>(text.size()) - 1);
+  ScreenBlock under;
+  SaveBlock(col, row, last, row, under);
+  PutText(col, row, fg, bg, text);
+  const KeyCode key = GetEvent();
+  RestoreBlock(col, row, last, row, under);
+  return key;
+}
+
+// ---- saved blocks ----------------------------------------------------------
+
+void SaveBlock(int col1, int row1, int col2, int row2, ScreenBlock& block) {
+  block.col1 = col1;
+  block.row1 = row1;
+  block.col2 = col2;
+  block.row2 = row2;
+  block.cells.clear();
+  for (int row = row1; row <= row2; ++row)
+    for (int col = col1; col <= col2; ++col)
+      block.cells.push_back(OnScreen(col, row) ? CellAt(col, row) : Cell{});
+}
+
+void RestoreBlock(int col1, int row1, int col2, int row2, const ScreenBlock& block) {
+  const int width = block.col2 - block.col1 + 1;
+  for (int row = std::max(row1, block.row1); row <= std::min(row2, block.row2); ++row)
+    for (int col = std::max(col1, block.col1); col <= std::min(col2, block.col2); ++col)
+      if (OnScreen(col, row))
+        CellAt(col, row) = block.cells[static_cast<size_t>((row - block.row1) * width + (col - block.col1))];
+}
+
+int ScreenRows() { return kScreenRows; }
+
+// ---- cursor ----------------------------------------------------------------
+
+void MoveCursor(int col, int row) {
+  cursorCol = std::clamp(col, 1, kScreenCols);
+  cursorRow = std::clamp(row, 1, kScreenRows);
+}
+
+void ReadCursor(int& col, int& row, CursorShape& shape) {
+  col = cursorCol;
+  row = cursorRow;
+  shape = cursorShape;
+}
+
+void SetCursorShape(CursorShape shape) { cursorShape = shape; }
+void CursorNormal() { cursorShape = CursorShape::Normal; }
+void CursorHalf() { cursorShape = CursorShape::Half; }
+void CursorBlock() { cursorShape = CursorShape::Block; }
+void CursorHidden() { cursorShape = CursorShape::Hidden; }
+
+// ---- events ----------------------------------------------------------------
+
+void UpdateScreen() { TheConsole().Present(videoMemory, cursorCol, cursorRow, cursorShape); }
+
+namespace {
+
+// A pointer move becomes a relative move once it is a row up or down, or more
+// than the sensitivity across; smaller moves add up until they are.
+KeyCode MouseMoveKey(const InputEvent& e) {
+  if (pointerCol == 0) {
+    pointerCol = e.col;
+    pointerRow = e.row;
+    return 0;
+  }
+  KeyCode key = 0;
+  if (e.row < pointerRow)
+    key = MouseUp;
+  else if (e.row > pointerRow)
+    key = MouseDown;
+  else if (e.col - pointerCol > horizontalMouseSensitivity)
+    key = MouseRight;
+  else if (pointerCol - e.col > horizontalMouseSensitivity)
+    key = MouseLeft;
+  if (key != 0) {
+    pointerCol = e.col;
+    pointerRow = e.row;
+  }
+  return key;
+}
+
+}  // namespace
+
+KeyCode GetEvent() {
+  UpdateScreen();
+  for (;;) {
+    const InputEvent e = TheConsole().ReadEvent(-1);
+    if (e.kind == InputEvent::Key) return e.key;
+    if (e.kind == InputEvent::MouseMove) {
+      if (KeyCode key = MouseMoveKey(e)) return key;
+    }
+  }
+}
+
+void WaitEventOrTime(int ms) {
+  using std::chrono::steady_clock;
+  UpdateScreen();
+  const int steps = ms / 100 - 1;
+  for (int step = 0; step < steps; ++step) {
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(100);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+      const InputEvent e = TheConsole().ReadEvent(static_cast<int>(std::max<long long>(left, 0)));
+      if (e.kind == InputEvent::Key && e.key < MouseUp) return;  // a key, not a mouse button
+      if (e.kind == InputEvent::Key && e.key > MouseLeftButton) return;
+      if (e.kind == InputEvent::None || left <= 0) break;
+    }
+  }
+}
+
+void Beep(int hz, int ms) { TheConsole().Beep(hz, ms); }
+
+// ---- devices ---------------------------------------------------------------
+
+bool HasEgaOrVga() { return TheConsole().HasColours(); }
+bool FileExists(const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec))
+    if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+bool PrinterReady() { return ThePrinter().Ready(); }
+
+// ---- strings and numbers ---------------------------------------------------
+
+std::string LeftAlign(const std::string& text, int width, char fill) {
+  if (width <= 0) return {};
+  std::string s = text.substr(0, static_cast<size_t>(width));
+  s.append(static_cast<size_t>(width) - s.size(), fill);
+  return s;
+}
+
+std::string RightAlign(const std::string& text, int width, char fill) {
+  if (width <= 0) return {};
+  if (static_cast<int>(text.size()) >= width) return text.substr(0, static_cast<size_t>(width));
+  return std::string(static_cast<size_t>(width) - text.size(), fill) + text;
+}
+
+std::string CentreAlign(const std::string& text, int width, char fill) {
+  if (width <= 0) return {};
+  if (static_cast<int>(text.size()) >= width) return text.substr(0, static_cast<size_t>(width));
+  const size_t before = (static_cast<size_t>(width) - text.size()) / 2;
+  std::string s(before, fill);
+  s += text;
+  s.append(static_cast<size_t>(width) - s.size(), fill);
+  return s;
+}
+
+std::string IntToText(long value) { return std::to_string(value); }
+
+std::string RealToText(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 11);
+  // Scaling a double by a small power of ten is exact in long double, so a true
+  // half rounds away from zero, as the reports have always shown it.
+  long double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const long double scaled = std::round(static_cast<long double>(value) * scale);
+  if (!(std::fabs(scaled) < 9.0e18L)) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+  }
+  long long units = static_cast<long long>(scaled);
+  const bool negative = units < 0;
+  if (negative) units = -units;
+  std::string digits = std::to_string(units);
+  if (decimals > 0) {
+    if (static_cast<int>(digits.size()) <= decimals)
+      digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+  }
+  return negative ? "-" + digits : digits;
+}
+
+long TextToLong(const std::string& text) {
+  if (text.empty()) return 0;
+  size_t i = 0;
+  bool negative = false;
+  if (text[0] == '+' || text[0] == '-') {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  if (i == text.size()) return 0;
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    if (value > 100000000000L) return 0;
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+long TextToInt(const std::string& text) { return TextToLong(text); }
+
+double TextToReal(const std::string& text) {
+  if (text.empty()) return 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return 0;
+  return value;
+}
+
+char HotLetter(const std::string& text) {
+  for (char c : text)
+    if (c >= 'A' && c <= 'Z') return c;
+  return 0;
+}

@@ -1,0 +1,328 @@
+// The pop-up option menu: a titled window of options picked by Enter, the mouse
+// or the option's number, letter, function key or hot letter.
+#include "widgets/option_menu.h"
+
+#include <algorithm>
+
+#include "screen/screen.h"
+
+void InitMenu(MenuRecord& menu) {
+  const bool colour = ColourScreen();
+  menu = MenuRecord{};
+  menu.hiFore = 15;
+  menu.hiBack = colour ? 4 : 0;
+  menu.fore = 7;
+  menu.back = colour ? 1 : 0;
+  menu.frameFore = colour ? 12 : 15;
+}
+
+namespace {
+
+constexpr int kMaxOptions = 30;
+constexpr uint8_t kBarChar = 223;
+constexpr uint8_t kLineChar = 196;
+constexpr uint8_t kPointerChar = 16;
+
+enum MarkStyle : uint8_t { MarkNone = 0, MarkNumber = 1, MarkLetter = 2, MarkFunctionKey = 3, MarkHotLetter = 4 };
+
+// The columns a frame style adds across: two frame sides, the bar style's one,
+// or two sides and the shadow.
+int FrameExtra(int style) {
+  if (style >= 1 && style <= 4) return 2;
+  if (style == 5) return 1;
+  if (style >= 6 && style <= 9) return 3;
+  return 0;
+}
+
+int FrameRows(int style) {
+  if (style == 0) return 0;
+  return style <= 5 ? 2 : 3;
+}
+
+// The menu as it will be shown, worked out from the caller's record.
+struct MenuLayout {
+  MenuRecord m;
+  int count = 0;
+  int columns = 1;
+  int style = 0;  // the frame style, 0-9
+  int marks = MarkNone;
+  int width = 0;  // L, the width of every option
+  int W = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int headRows = 0;  // H
+  int frameRows = 0;  // F
+};
+
+void Prepare(const MenuRecord& menu, MenuLayout& k) {
+  k.m = menu;
+  MenuRecord& m = k.m;
+  k.count = std::clamp<int>(m.itemCount, 0, kMaxOptions);
+  k.columns = std::max<int>(m.columns, 1);
+  k.style = m.frameStyle <= 9 ? m.frameStyle : 0;
+
+  int marks = m.markStyle;
+  if (k.count == 10 && marks == MarkNumber) marks = MarkFunctionKey;
+  if (k.count > 10 && (marks == MarkNumber || marks == MarkFunctionKey)) marks = MarkLetter;
+  if (k.count > 26 || marks > MarkHotLetter) marks = MarkNone;
+  k.marks = marks;
+
+  for (int i = 1; i <= k.count; ++i) {
+    std::string& text = m.items[i - 1];
+    if (marks == MarkNumber) {
+      text = std::to_string(i) + " " + text;
+    } else if (marks == MarkLetter) {
+      text = std::string(1, static_cast<char>('A' + i - 1)) + " " + text;
+    } else if (marks == MarkFunctionKey) {
+      // Ten options line up "F1  " with "F10 ".
+      const std::string blanks = k.count == 10 && i < 10 ? "  " : " ";
+      text = "F" + std::to_string(i) + blanks + text;
+    }
+  }
+
+  const int extra = FrameExtra(k.style);
+  // A gap so wide that not even one character fits is narrowed, rather than
+  // letting the menu spill off the screen.
+  int gap = m.gap;
+  gap = std::min(gap, (kScreenCols - 1 - extra - 2) / 2);
+  const int room = kScreenCols - 2 * gap - 1 - extra;
+
+  int L = 0;
+  for (int i = 1; i <= k.count; ++i) L = std::max(L, static_cast<int>(m.items[i - 1].size()));
+  if (k.columns * (L + 1) > room) {
+    if (k.columns * (L - 2) <= room) {
+      L = room / k.columns - 1;
+    } else {
+      while (k.columns > 0 && k.columns * (L + 1) > room) --k.columns;
+      if (k.columns == 0) {
+        k.columns = 1;
+        L = room - 1;
+      }
+    }
+  }
+  k.width = L;
+  for (int i = 1; i <= k.count; ++i) m.items[i - 1] = LeftAlign(m.items[i - 1], L);
+
+  k.W = k.columns * (L + 1) + 2 * gap + extra;
+  m.gap = static_cast<uint8_t>(gap);
+  int left = m.menuColumn;
+  if (left == 0) left = std::max(1, (kScreenCols - k.W) / 2);
+  int right = left + k.W;
+  if (right >= kScreenCols) {
+    right = kScreenCols;
+    left = std::max(1, kScreenCols + 1 - k.W);
+  }
+  k.left = left;
+  k.right = right;
+
+  const int screenRows = ScreenRows();
+  k.frameRows = FrameRows(k.style);
+  const bool hasTitle = !m.title.empty();
+  const bool hasTopic = !m.topic.empty();
+  k.headRows = (hasTitle ? 1 : 0) + (hasTopic ? 1 : 0) + (hasTitle || hasTopic ? 1 : 0) + (k.style == 5 ? 1 : 0);
+  const int spacer = k.headRows > 0 ? 1 : 0;
+  int R = (k.count + k.columns - 1) / k.columns;
+  int T = k.frameRows + R + k.headRows + spacer;
+  if (T > screenRows) {
+    k.count = std::max(0, k.columns * (screenRows - k.frameRows - k.headRows - spacer));
+    T = screenRows;
+  }
+
+  const bool shadowed = k.style >= 5;
+  int top = m.menuRow;
+  if (top == 0) top = (screenRows - T) / 2 + 1;
+  int bottom = top + T - (shadowed ? 2 : 1);
+  const int lastBottom = shadowed ? screenRows - 1 : screenRows;
+  if (bottom > lastBottom) {
+    bottom = lastBottom;
+    // A menu as tall as the screen would otherwise start on row 0.
+    top = std::max(1, screenRows - T);
+  }
+  k.top = top;
+  k.bottom = bottom;
+}
+
+int Place(const MenuLayout& k, int i) {
+  const int p = i % k.columns;
+  return p == 0 ? k.columns : p;
+}
+
+int OptionRow(const MenuLayout& k, int i) {
+  const int rowOfMenu = (i + k.columns - 1) / k.columns;
+  return k.top + k.headRows + rowOfMenu - (k.frameRows == 0 ? 1 : 0);
+}
+
+int OptionColumn(const MenuLayout& k, int i) {
+  return k.left + k.m.gap + (Place(k, i) - 1) * (k.width + 1) + 2 - (k.frameRows == 0 ? 1 : 0);
+}
+
+void DrawOption(const MenuLayout& k, int i, bool highlighted) {
+  const std::string& text = k.m.items[i - 1];
+  const int row = OptionRow(k, i);
+  const int col = OptionColumn(k, i);
+  if (highlighted) {
+    PutText(col - 1, row, k.m.frameFore, k.m.hiBack, std::string(1, static_cast<char>(kPointerChar)));
+    PutText(col, row, k.m.hiFore, k.m.hiBack, text);
+    return;
+  }
+  PutText(col - 1, row, k.m.fore, k.m.back, " ");
+  PutText(col, row, k.m.fore, k.m.back, text);
+  if (k.marks == MarkHotLetter) {
+    const auto pos = text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    if (pos != std::string::npos)
+      PutText(col + static_cast<int>(pos), row, k.m.hiFore, k.m.back, std::string(1, text[pos]));
+  }
+}
+
+void DrawMenu(const MenuLayout& k, bool opened) {
+  const MenuRecord& m = k.m;
+  if (!opened) {
+    ClearBlock(k.left, k.top, k.right, k.bottom, m.fore, m.back);
+    if (k.style >= 5 && k.left > 1) {
+      ClearBlock(k.left - 1, k.top + 1, k.left - 1, k.bottom + 1, 0, 0);
+      ClearBlock(k.left, k.bottom + 1, k.left + k.W - 2, k.bottom + 1, 0, 0);
+    }
+  }
+  if (k.style >= 1 && k.style <= 4)
+    DrawFrame(k.left, k.top, k.right, k.bottom, m.frameFore, m.back, k.style);
+  else if (k.style >= 6)
+    DrawFrame(k.left, k.top, k.right, k.bottom, m.frameFore, m.back, k.style - 5);
+  else if (k.style == 5) {
+    const auto across = static_cast<size_t>(k.right - k.left + 1);
+    PutText(k.left, k.top, m.frameFore, m.back, std::string(across, static_cast<char>(kBarChar)));
+    PutText(k.left, k.top + k.headRows - 1, m.frameFore, m.back, std::string(across, static_cast<char>(kLineChar)));
+  }
+
+  const int titleRow = k.frameRows == 0 ? k.top : k.top + 1;
+  if (!m.title.empty()) PutBetween(k.left, k.right, titleRow, m.hiFore, m.back, m.title);
+  if (!m.topic.empty()) {
+    const int topicRow = m.title.empty() && k.style != 5 ? titleRow : titleRow + 1;
+    PutBetween(k.left, k.right, topicRow, m.hiFore, m.back, m.topic);
+  }
+  for (int i = 1; i <= k.count; ++i) DrawOption(k, i, false);
+}
+
+}  // namespace
+
+void ShowMenu(const MenuRecord& menu, bool remove, int16_t& menuChoice, int16_t& menuCode) {
+  horizontalMouseSensitivity = 2;
+  MenuLayout k;
+  Prepare(menu, k);
+  if (k.count < 1) {
+    // No option to offer: as good as abandoned.
+    menuCode = 1;
+    return;
+  }
+
+  int cursorCol = 0, cursorRow = 0;
+  CursorShape cursorShape = CursorShape::Normal;
+  ReadCursor(cursorCol, cursorRow, cursorShape);
+  const bool opened = remove && OpenWindow(k.left, k.top, k.right, k.bottom, k.m.fore, k.m.back, k.style);
+  CursorHidden();
+  DrawMenu(k, opened);
+
+  int current = std::clamp<int>(menuChoice, 1, k.count);
+  DrawOption(k, current, true);
+  auto moveTo = [&](int n) {
+    if (n == current) return;
+    DrawOption(k, current, false);
+    current = n;
+    DrawOption(k, current, true);
+  };
+
+  const int count = k.count;
+  const int columns = k.columns;
+  const int lastRowOfMenu = (count + columns - 1) / columns;
+  int code = 0;
+  for (;;) {
+    KeyCode key = GetEvent();
+    if (k.m.keyHook != nullptr) k.m.keyHook(key, current, code);
+    if (key == 0) break;
+    if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
+
+    if (key == KeyEnter || key == MouseLeftButton) {
+      code = 0;
+      break;
+    }
+    if (key == KeyEsc || key == MouseRightButton) {
+      if (k.m.allowEsc) {
+        code = 1;
+        break;
+      }
+      moveTo(count);
+      continue;
+    }
+
+    int picked = 0;  // an option chosen by typing its mark
+    switch (key) {
+      case KeyDown:
+        moveTo(current + columns <= count ? current + columns : Place(k, current));
+        break;
+      case KeyUp: {
+        int n = current - columns;
+        if (n < 1) {
+          n = Place(k, current) + (lastRowOfMenu - 1) * columns;
+          if (n > count) n -= columns;
+        }
+        moveTo(n);
+        break;
+      }
+      case MouseDown:
+        if (current + columns <= count) moveTo(current + columns);
+        break;
+      case MouseUp:
+        if (current - columns >= 1) moveTo(current - columns);
+        break;
+      case KeyRight:
+      case KeySpace:
+        moveTo(current % count + 1);
+        break;
+      case KeyLeft:
+        moveTo(current == 1 ? count : current - 1);
+        break;
+      case MouseRight:
+        if (columns > 1 && Place(k, current) != columns && current != count) moveTo(current + 1);
+        break;
+      case MouseLeft:
+        if (columns == 1) {
+          if (current > 1) moveTo(current - 1);
+        } else if (current != 1 && Place(k, current) != 1) {
+          moveTo(current - 1);
+        }
+        break;
+      case KeyHome:
+        moveTo(1);
+        break;
+      case KeyEnd:
+        moveTo(count);
+        break;
+      default:
+        if (k.marks == MarkNumber && key >= '1' && key <= '9') {
+          picked = key - '0';
+        } else if (k.marks == MarkLetter && key >= 'A' && key <= 'Z') {
+          picked = key - 'A' + 1;
+        } else if (k.marks == MarkFunctionKey && key >= KeyF1 && key <= KeyF10) {
+          picked = key - KeyF1 + 1;
+        } else if (k.marks == MarkHotLetter && key >= 'A' && key <= 'Z') {
+          for (int step = 0; step < count; ++step) {
+            const int n = (current - 1 + step) % count + 1;
+            if (HotLetter(k.m.items[n - 1]) == static_cast<char>(key)) {
+              picked = n;
+              break;
+            }
+          }
+        }
+        if (picked > count) picked = 0;
+        break;
+    }
+    if (picked != 0) {
+      moveTo(picked);
+      code = 0;
+      break;
+    }
+  }
+
+  menuChoice = static_cast<int16_t>(current);
+  menuCode = static_cast<int16_t>(code);
+  SetCursorShape(cursorShape);
+  if (opened) CloseWindow();
+}

@@ -1,0 +1,323 @@
+// The pick list: a framed, scrolling column of short texts with a highlight bar,
+// hot-letter jumps and ticks.
+#include "widgets/pick_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "screen/screen.h"
+
+int pickColumn;
+bool pickAnchorLeft;
+int pickRow, pickRows, pickWidth, pickFrameStyle;
+int pickFrameFore, pickFrameBack, pickFore, pickBack, pickHotFore, pickHiFore, pickHiBack;
+uint8_t pickLeftPointer, pickRightPointer, pickMarkChar;
+bool pickAllowEsc, pickAllowMarks;
+std::set<KeyCode> pickEndKeys, pickMarkKeys;
+void (*pickKeyHook)(KeyCode& key, int current) = nullptr;
+
+int pickChoice;
+KeyCode pickLastKey;
+uint8_t pickMarks[256];
+
+void InitPickListSettings() {
+  const bool colour = ColourScreen();
+  pickColumn = 0;
+  pickAnchorLeft = true;
+  pickRow = 0;
+  pickRows = 0;
+  pickWidth = 0;
+  pickFrameStyle = 1;
+  pickFrameFore = colour ? 14 : 15;
+  pickFrameBack = colour ? 1 : 0;
+  pickFore = 7;
+  pickBack = colour ? 1 : 0;
+  pickHotFore = 15;
+  pickHiFore = 15;
+  pickHiBack = colour ? 4 : 0;
+  pickLeftPointer = 16;
+  pickRightPointer = 17;
+  pickMarkChar = 251;
+  pickAllowEsc = true;
+  pickAllowMarks = true;
+  pickEndKeys = {KeyEnter, MouseLeftButton};
+  pickMarkKeys = {KeySpace};
+  pickKeyHook = nullptr;
+}
+
+namespace {
+
+constexpr int kMaxItems = 255;
+constexpr int kMaxItemChars = 80;
+constexpr int kDefaultRows = 12;
+constexpr int kDefaultTopRow = 7;
+constexpr uint8_t kUpArrow = 24;
+constexpr uint8_t kDownArrow = 25;
+
+// Everything one call of ShowPickList works with.
+struct PickState {
+  std::vector<std::string> items;  // as stored, cut to the slot and to 80 characters
+  int count = 0;
+  int current = 1;
+  int top = 1;
+  int rows = 0;
+  int width = 0;
+  int left = 0, boxTop = 0, right = 0, bottom = 0;
+  bool scrolls = false;
+  uint8_t marks[256] = {};
+};
+
+// A hot letter that lies beyond the shown width would be typed blind and would
+// paint over the bar's end, so such an item simply has none.
+int HotPosition(const PickState& s, int n) {
+  const std::string& text = s.items[static_cast<size_t>(n - 1)];
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z') return static_cast<int>(i) < s.width ? static_cast<int>(i) + 1 : 0;
+  return 0;
+}
+
+char HotOf(const PickState& s, int n) {
+  const int pos = HotPosition(s, n);
+  return pos == 0 ? 0 : s.items[static_cast<size_t>(n - 1)][static_cast<size_t>(pos - 1)];
+}
+
+void DrawItem(const PickState& s, int n, bool highlighted) {
+  const int row = s.boxTop + 1 + n - s.top;
+  const char mark = static_cast<char>(s.marks[n] ? pickMarkChar : ' ');
+  const std::string text = LeftAlign(s.items[static_cast<size_t>(n - 1)], s.width);
+  if (highlighted) {
+    std::string bar;
+    bar += static_cast<char>(pickLeftPointer);
+    bar += mark;
+    bar += ' ';
+    bar += text;
+    bar += static_cast<char>(pickRightPointer);
+    PutText(s.left + 1, row, pickHiFore, pickHiBack, bar);
+    return;
+  }
+  PutText(s.left + 1, row, pickFore, pickBack, std::string(" ") + mark + " " + text + " ");
+  if (const int pos = HotPosition(s, n)) PutText(s.left + 3 + pos, row, pickHotFore, pickBack, std::string(1, HotOf(s, n)));
+}
+
+void DrawArrows(const PickState& s) {
+  if (!s.scrolls) return;
+  const int firstRow = s.boxTop + 1;
+  const int lastRow = s.bottom - 1;
+  if (s.top > 1)
+    PutText(s.right, firstRow, pickFrameFore, pickFrameBack, std::string(1, static_cast<char>(kUpArrow)));
+  else
+    DrawColumn(s.right, firstRow, firstRow, pickFrameFore, pickFrameBack, pickFrameStyle);
+  if (s.top + s.rows - 1 < s.count)
+    PutText(s.right, lastRow, pickFrameFore, pickFrameBack, std::string(1, static_cast<char>(kDownArrow)));
+  else
+    DrawColumn(s.right, lastRow, lastRow, pickFrameFore, pickFrameBack, pickFrameStyle);
+}
+
+void FullRedraw(const PickState& s) {
+  for (int n = s.top; n <= s.top + s.rows - 1; ++n) DrawItem(s, n, false);
+  DrawItem(s, s.current, true);
+  DrawArrows(s);
+}
+
+bool Shown(const PickState& s, int n) { return n >= s.top && n <= s.top + s.rows - 1; }
+
+// Moves the highlight to n: two rows when n is already shown, else the caller
+// has set `top` and everything is drawn again.
+void MoveWithin(PickState& s, int n) {
+  if (n == s.current) return;
+  DrawItem(s, s.current, false);
+  s.current = n;
+  DrawItem(s, s.current, true);
+}
+
+int LastTop(const PickState& s) { return s.count - s.rows + 1; }
+
+void Layout(PickState& s) {
+  int longest = 0;
+  for (const std::string& item : s.items) longest = std::max(longest, static_cast<int>(item.size()));
+  s.width = pickWidth != 0 ? pickWidth : longest + 1;
+  // The box must stay on the 80 columns even when a caller asks for more.
+  s.width = std::clamp(s.width, 1, kScreenCols - 6);
+  const int boxWidth = s.width + 6;
+
+  s.rows = pickRows != 0 ? pickRows : kDefaultRows;
+  s.rows = std::clamp(s.rows, 1, s.count);
+
+  if (pickColumn == 0) {
+    s.left = (kScreenCols - boxWidth) / 2;
+    s.right = s.left + boxWidth - 1;
+  } else if (pickAnchorLeft) {
+    s.left = pickColumn;
+    s.right = s.left + boxWidth - 1;
+  } else {
+    s.right = pickColumn;
+    s.left = s.right - boxWidth + 1;
+  }
+  if (s.left < 1) {
+    s.right += 1 - s.left;
+    s.left = 1;
+  }
+  if (s.right > kScreenCols) {
+    s.left -= s.right - kScreenCols;
+    s.right = kScreenCols;
+  }
+
+  const int lastRow = ScreenRows();
+  // At least one item row must fit between the frame rows.
+  s.boxTop = std::clamp(pickRow != 0 ? pickRow : kDefaultTopRow, 1, lastRow - 2);
+  if (s.boxTop + s.rows + 1 > lastRow) {
+    s.bottom = lastRow;
+    s.rows = s.bottom - s.boxTop - 1;
+  } else {
+    s.bottom = s.boxTop + s.rows + 1;
+  }
+  s.scrolls = s.rows < s.count;
+}
+
+// Returns true when the key ends the list.
+bool HandleKey(PickState& s, KeyCode key) {
+  if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
+  switch (key) {
+    case KeyEsc:
+    case MouseRightButton:
+      return pickAllowEsc;
+
+    case KeyDown:
+    case MouseDown:
+      if (s.current < s.count) {
+        if (s.current + 1 > s.top + s.rows - 1) {
+          ++s.current;
+          ++s.top;
+          FullRedraw(s);
+        } else {
+          MoveWithin(s, s.current + 1);
+        }
+      } else if (key == KeyDown && !s.scrolls) {
+        MoveWithin(s, 1);
+      }
+      return false;
+
+    case KeyUp:
+    case MouseUp:
+      if (s.current > 1) {
+        if (s.current - 1 < s.top) {
+          --s.current;
+          --s.top;
+          FullRedraw(s);
+        } else {
+          MoveWithin(s, s.current - 1);
+        }
+      } else if (key == KeyUp && !s.scrolls) {
+        MoveWithin(s, s.count);
+      }
+      return false;
+
+    case KeyHome:
+      if (s.current != 1) {
+        s.current = 1;
+        s.top = 1;
+        FullRedraw(s);
+      }
+      return false;
+
+    case KeyEnd:
+      if (s.current != s.count) {
+        s.current = s.count;
+        s.top = LastTop(s);
+        FullRedraw(s);
+      }
+      return false;
+
+    case KeyPgUp:
+      if (!s.scrolls) {
+        MoveWithin(s, 1);
+      } else {
+        if (s.current > s.rows) {
+          s.current -= s.rows;
+          s.top = s.top <= s.rows ? 1 : s.top - s.rows;
+        } else {
+          s.current = 1;
+          s.top = 1;
+        }
+        FullRedraw(s);
+      }
+      return false;
+
+    case KeyPgDn:
+      if (!s.scrolls) {
+        MoveWithin(s, s.count);
+      } else {
+        if (s.current + s.rows <= s.count) {
+          s.current += s.rows;
+          s.top = s.top + 2 * s.rows - 1 > s.count ? LastTop(s) : s.top + s.rows;
+        } else {
+          s.current = s.count;
+          s.top = LastTop(s);
+        }
+        FullRedraw(s);
+      }
+      return false;
+
+    default:
+      break;
+  }
+
+  if (key >= 'A' && key <= 'Z') {
+    // The search starts after the highlighted item, so typing its letter again
+    // walks on through every item of that letter.
+    for (int step = 1; step < s.count; ++step) {
+      const int n = (s.current - 1 + step) % s.count + 1;
+      if (HotOf(s, n) != static_cast<char>(key)) continue;
+      if (Shown(s, n)) {
+        MoveWithin(s, n);
+      } else {
+        s.current = n;
+        s.top = n + s.rows - 1 > s.count ? LastTop(s) : n;
+        FullRedraw(s);
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void ShowPickList(const std::string* items, int itemWidth, int count) {
+  std::memset(pickMarks, 0, sizeof pickMarks);
+  if (items == nullptr || count < 1) {
+    // Nothing to choose from: no box, and the caller sees an abandoned list.
+    pickChoice = 0;
+    pickLastKey = KeyEsc;
+    return;
+  }
+  PickState s;
+  s.count = std::min(count, kMaxItems);
+  const size_t keep = static_cast<size_t>(std::clamp(itemWidth, 1, kMaxItemChars));
+  s.items.reserve(static_cast<size_t>(s.count));
+  for (int n = 0; n < s.count; ++n) s.items.push_back(items[n].substr(0, keep));
+  Layout(s);
+
+  DrawFrame(s.left, s.boxTop, s.right, s.bottom, pickFrameFore, pickFrameBack, pickFrameStyle);
+  ClearBlock(s.left + 1, s.boxTop + 1, s.right - 1, s.bottom - 1, pickFore, pickBack);
+  FullRedraw(s);
+
+  KeyCode key = 0;
+  for (;;) {
+    key = GetEvent();
+    if (pickKeyHook != nullptr) pickKeyHook(key, s.current);
+    if (pickEndKeys.count(key) != 0) break;
+    if (key == 0) continue;
+    if (pickAllowMarks && pickMarkKeys.count(key) != 0) {
+      s.marks[s.current] ^= 1;
+      DrawItem(s, s.current, true);
+      continue;
+    }
+    if (HandleKey(s, key)) break;
+  }
+
+  pickLastKey = key;
+  std::memcpy(pickMarks, s.marks, sizeof pickMarks);
+  pickChoice = s.current;
+}

@@ -1,0 +1,360 @@
+// The value prompts: a one-row question with an input field, edited by the
+// shared line editor, and for numbers a check that loops until the value is
+// acceptable or the rider gives up with Esc.
+#include "widgets/prompts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "screen/screen.h"
+
+uint8_t askFillChar;
+bool askAllowEsc, askBeep, askInsertMode, askCursorAtStart, askAllowEmpty, askZeroAsEmpty, askClearOnFirstKey,
+    askRightJustify;
+int askDecimals;
+std::set<KeyCode> askEndKeys;
+int askFieldFore, askFieldBack, askPromptFore, askPromptBack, askBoxFore, askBoxBack, askErrorFore, askErrorBack,
+    askErrorRow;
+KeyCode askLastKey;
+uint8_t askLeftEmpty;
+
+void InitPromptSettings() {
+  askFillChar = 250;
+  askAllowEsc = true;
+  askBeep = true;
+  askInsertMode = false;
+  askCursorAtStart = false;
+  askAllowEmpty = true;
+  askZeroAsEmpty = true;
+  askClearOnFirstKey = false;
+  askRightJustify = false;
+  askDecimals = 2;
+  askEndKeys = {KeyEnter, MouseLeftButton};
+  askFieldFore = 0;
+  askFieldBack = 7;
+  askPromptFore = 15;
+  askPromptBack = 0;
+  askBoxFore = 15;
+  askBoxBack = 0;
+  askErrorFore = ColourScreen() ? 12 : 15;
+  askErrorBack = 0;
+  askErrorRow = 0;
+  askLastKey = 0;
+  askLeftEmpty = 0;
+}
+
+namespace {
+
+constexpr int kPromptBeepHz = 500;
+constexpr int kPromptBeepMs = 50;
+constexpr size_t kMaxPromptLength = 80;
+
+void Refuse() {
+  if (askBeep) Beep(kPromptBeepHz, kPromptBeepMs);
+}
+
+bool IsNumberKind(EditKind kind) { return kind == EditInteger || kind == EditReal; }
+
+// Where the cursor goes after the text: just past it, or on the last cell of a full field.
+int PositionAfter(const std::string& text, int width) {
+  return std::min(static_cast<int>(text.size()) + 1, width);
+}
+
+void DrawLine(int column, int row, int width, const std::string& text, bool rightAligned) {
+  const std::string shown = rightAligned ? RightAlign(text, width, static_cast<char>(askFillChar))
+                                         : LeftAlign(text, width, static_cast<char>(askFillChar));
+  PutText(column, row, askFieldFore, askFieldBack, shown);
+}
+
+bool TypedForKind(KeyCode key, EditKind kind, const std::string& work, int p) {
+  switch (kind) {
+    case EditYesNo:
+      return key == 'Y' || key == 'N';
+    case EditText:
+      return key >= 32 && key <= 126;
+    case EditInteger:
+    case EditReal:
+      if (key >= '0' && key <= '9') return true;
+      if (key == '+' || key == '-') return p == 1;
+      if (key == '.') return kind == EditReal && work.find('.') == std::string::npos;
+      return false;
+  }
+  return false;
+}
+
+// Draws the question (and its box) and returns the column where the field starts.
+int DrawPromptBox(int column, int row, int width, const std::string& promptText, int boxStyle) {
+  std::string prompt = promptText.substr(0, kMaxPromptLength);
+  if (boxStyle <= 0) {
+    PutText(column, row, askPromptFore, askPromptBack, prompt);
+    return column + static_cast<int>(prompt.size());
+  }
+  const char mark = prompt.size() > 1 ? prompt[0] : '\0';
+  if (mark == '^' || mark == '_') {
+    // The question moves onto the frame; the field has the inside row to itself.
+    prompt.erase(0, 1);
+    const int length = static_cast<int>(prompt.size());
+    const int w = std::max(length, width) + 1;
+    FillFrame(column, row - 1, column + w, row + 1, askBoxFore, askBoxBack, boxStyle);
+    if (mark == '^')
+      PutText(column + 1, row - 1, askPromptFore, askPromptBack, prompt);
+    else
+      PutText(column + w - length, row + 1, askPromptFore, askPromptBack, prompt);
+    return column + 1;
+  }
+  const int length = static_cast<int>(prompt.size());
+  const int w = length + width + 1;
+  FillFrame(column, row - 1, column + w, row + 1, askBoxFore, askBoxBack, boxStyle);
+  PutText(column + 1, row, askPromptFore, askPromptBack, prompt);
+  return column + 1 + length;
+}
+
+// The error line: a beep, the message across the row next to the field until a key.
+KeyCode ShowErrorLine(int fieldRow, const std::string& message) {
+  if (askBeep) Beep(kPromptBeepHz, kPromptBeepMs);
+  int row = askErrorRow;
+  if (row == 0) row = fieldRow == ScreenRows() ? fieldRow - 1 : fieldRow + 1;
+  return ShowPrompt(1, row, askErrorFore, askErrorBack, CentreAlign(message.substr(0, 80), 80, ' '));
+}
+
+bool Abandoned() { return askAllowEsc && (askLastKey == KeyEsc || askLastKey == MouseRightButton); }
+
+bool ReadInteger(const std::string& text, long& number) {
+  size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  if (i == text.size()) return false;
+  for (size_t k = i; k < text.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+  errno = 0;
+  number = std::strtol(text.c_str(), nullptr, 10);
+  return errno == 0 && number >= -32768 && number <= 32767;
+}
+
+// Optional sign, digits with an optional point, optional exponent.
+bool ReadReal(const std::string& text, double& number) {
+  size_t i = 0;
+  const size_t n = text.size();
+  auto digits = [&] {
+    size_t start = i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - start;
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (i != n) return false;
+  number = std::strtod(text.c_str(), nullptr);
+  return std::abs(number) <= 1.0e38;  // beyond what a Real6 holds
+}
+
+std::string RangeMessage(const std::string& low, const std::string& high) {
+  return "Error value must be in the range " + low + " to " + high + " - press any key to resume";
+}
+
+const char* const kInvalidNumber = "Invalid number - press any key to resume";
+
+}  // namespace
+
+void EditLine(int column, int row, int width, EditKind kind, std::string& text) {
+  width = std::max(width, 1);
+  std::string work = text.substr(0, static_cast<size_t>(width));
+  askLeftEmpty = 0;
+  int savedCol, savedRow;
+  CursorShape savedShape;
+  ReadCursor(savedCol, savedRow, savedShape);
+
+  int p = askCursorAtStart ? 1 : PositionAfter(work, width);
+  bool insert = askInsertMode;
+  auto showMode = [&] { insert ? CursorHalf() : CursorNormal(); };
+  showMode();
+
+  bool firstEvent = true;
+  bool accepted = false;
+  bool ended = false;
+  KeyCode key = 0;
+  while (!ended) {
+    DrawLine(column, row, width, work, false);
+    MoveCursor(column + p - 1, row);
+    key = GetEvent();
+    if (kind == EditYesNo && key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
+    const bool first = firstEvent;
+    firstEvent = false;
+    if (askEndKeys.count(key)) {
+      accepted = ended = true;
+      continue;
+    }
+    const int length = static_cast<int>(work.size());
+    switch (key) {
+      case KeyEsc:
+      case MouseRightButton:
+        if (askAllowEsc)
+          ended = true;
+        else
+          Refuse();
+        continue;
+      case KeyEnter:
+      case MouseLeftButton:
+        accepted = ended = true;
+        continue;
+      case KeyRight:
+      case MouseRight:
+        if (p < width && p <= length) ++p;
+        continue;
+      case KeyLeft:
+      case MouseLeft:
+        if (p > 1) --p;
+        continue;
+      case KeyHome:
+        p = 1;
+        continue;
+      case KeyEnd:
+        if (p < width) p = PositionAfter(work, width);
+        continue;
+      case KeyIns:
+        if (kind != EditYesNo) {
+          insert = !insert;
+          showMode();
+        }
+        continue;
+      case KeyDel:
+        if (p <= length) work.erase(static_cast<size_t>(p - 1), 1);
+        continue;
+      case KeyBackspace:
+        if (p > 1) {
+          --p;
+          work.erase(static_cast<size_t>(p - 1), 1);
+        }
+        continue;
+      case KeyAltD:
+        work.clear();
+        p = 1;
+        continue;
+      case MouseUp:
+      case MouseDown:
+        continue;
+      default:
+        break;
+    }
+    if (!TypedForKind(key, kind, work, p)) {
+      Refuse();
+      continue;
+    }
+    if (askClearOnFirstKey && first) {
+      work.clear();
+      p = 1;
+    }
+    const char c = static_cast<char>(key);
+    if (insert) {
+      if (static_cast<int>(work.size()) >= width) continue;  // full: nothing moves, nothing beeps
+      work.insert(static_cast<size_t>(p - 1), 1, c);
+    } else if (p > static_cast<int>(work.size())) {
+      work += c;
+    } else {
+      work[static_cast<size_t>(p - 1)] = c;
+    }
+    if (p < width) ++p;
+    if (kind == EditYesNo) accepted = ended = true;  // a letter is the answer
+  }
+  askLastKey = key;
+  if (accepted) text = work;
+  DrawLine(column, row, width, text.substr(0, static_cast<size_t>(width)), askRightJustify && IsNumberKind(kind));
+  MoveCursor(savedCol, savedRow);
+  SetCursorShape(savedShape);
+}
+
+void AskYesNo(int column, int row, const std::string& prompt, int boxStyle, bool& answer) {
+  const int fieldColumn = DrawPromptBox(column, row, 1, prompt, boxStyle);
+  std::string field = answer ? "Y" : "N";
+  const bool previousInsertMode = askInsertMode;
+  askInsertMode = false;
+  EditLine(fieldColumn, row, 1, EditYesNo, field);
+  askInsertMode = previousInsertMode;
+  answer = field == "Y";
+}
+
+void AskText(int column, int row, int width, const std::string& prompt, int boxStyle, std::string& text) {
+  const int fieldColumn = DrawPromptBox(column, row, width, prompt, boxStyle);
+  EditLine(fieldColumn, row, width, EditText, text);
+}
+
+void AskInteger(int column, int row, int width, const std::string& prompt, int boxStyle, int16_t& value,
+                int16_t minValue, int16_t maxValue) {
+  long low = minValue, high = maxValue;
+  if (high == 0) high = 32767;
+  if (low >= high) low = -32768;
+  // An out-of-range value is offered as the minimum, but the variable itself
+  // changes only when the rider accepts a number.
+  const long current = (value < low || value > high) ? low : value;
+
+  const int fieldColumn = DrawPromptBox(column, row, width, prompt, boxStyle);
+  std::string text = (current == 0 && askZeroAsEmpty) ? std::string() : IntToText(current);
+  for (;;) {
+    EditLine(fieldColumn, row, width, EditInteger, text);
+    if (Abandoned() || (text.empty() && askAllowEmpty)) {
+      if (text.empty()) askLeftEmpty = 1;
+      return;
+    }
+    long number = 0;
+    std::string message;
+    if (!ReadInteger(text, number))
+      message = kInvalidNumber;
+    else if (number < low || number > high)
+      message = RangeMessage(IntToText(low), IntToText(high));
+    else {
+      value = static_cast<int16_t>(number);
+      return;
+    }
+    if (ShowErrorLine(row, message) == KeyEsc) text = IntToText(current);
+  }
+}
+
+void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value,
+             Real6 minValue, Real6 maxValue) {
+  double low = Real6ToDouble(minValue), high = Real6ToDouble(maxValue);
+  if (high == 0) high = 99999999;
+  if (low >= high) low = -99999999;
+  const double stored = Real6ToDouble(value);
+  const bool inRange = stored >= low && stored <= high;
+  const Real6 current = inRange ? value : DoubleToReal6(low);
+  const double currentNumber = Real6ToDouble(current);
+  if (low < 0) ++width;  // room for the sign
+
+  const int fieldColumn = DrawPromptBox(column, row, width, prompt, boxStyle);
+  const std::string currentText = RealToText(currentNumber, askDecimals);
+  // The value's text may not fit the field. Accepting it as shown must not
+  // turn 123.45 into 123.4, so that text stands for the value itself.
+  const std::string shownAsIs = currentText.substr(0, static_cast<size_t>(width));
+  std::string text = (currentNumber == 0 && askZeroAsEmpty) ? std::string() : currentText;
+  for (;;) {
+    EditLine(fieldColumn, row, width, EditReal, text);
+    if (Abandoned() || (text.empty() && askAllowEmpty)) {
+      if (text.empty()) askLeftEmpty = 1;
+      return;
+    }
+    if (text == shownAsIs) {
+      value = current;
+      return;
+    }
+    double number = 0;
+    std::string message;
+    if (!ReadReal(text, number))
+      message = kInvalidNumber;
+    else if (number < low || number > high)
+      message = RangeMessage(RealToText(low, askDecimals), RealToText(high, askDecimals));
+    else {
+      value = DoubleToReal6(number);
+      return;
+    }
+    if (ShowErrorLine(row, message) == KeyEsc) text = currentText;
+  }
+}

@@ -1,0 +1,257 @@
+# Shared helpers for the end-to-end tests: the real velomar binary in a
+# detached tmux session on a private socket, in a fresh temporary directory.
+#
+# Use from a test script (bash):
+#
+#   . "$(dirname "$0")/lib.sh"
+#   vm_start                         # 80x25, TERM=xterm-256color, cwd = $VM_WORK
+#   vm_skip_opening                  # a key past the opening screen
+#   vm_wait_for "Velomar"            # polls the screen, fails after $VM_TIMEOUT s
+#   vm_keys Escape Down Enter        # tmux key names: Up Down Left Right Home End
+#                                    # PPage NPage IC DC BSpace Tab BTab Escape
+#                                    # Enter F1..F10 M-d C-Left ...
+#   vm_type "Some text"              # literal characters
+#   vm_screen / vm_screen_colour     # the pane as text / with colour escapes
+#   vm_wait_exit; echo "$VM_RC"      # the program's exit code
+#   vm_pass
+#
+# The binary comes from $VELOMAR (CTest sets it) or the first argument of the
+# script. Everything the run leaves behind sits in $VM_TMP, removed on exit
+# unless VM_KEEP=1 (or the test failed and VM_KEEP_FAILED=1).
+#
+# Files in $VM_TMP: work/ (the program's current directory, $VM_WORK),
+# pid (the program's process id), rc (its exit code), stderr (its standard
+# error; standard output is the pane), asan.* (sanitizer reports, which fail
+# the test), run.sh (the wrapper the pane runs).
+
+set -u
+
+VELOMAR=${VELOMAR:-${1:-}}
+if [ -z "$VELOMAR" ]; then
+  echo "lib.sh: set VELOMAR or pass the velomar binary as the first argument" >&2
+  exit 2
+fi
+case $VELOMAR in /*) ;; *) VELOMAR=$PWD/$VELOMAR ;; esac
+if [ ! -x "$VELOMAR" ]; then
+  echo "lib.sh: $VELOMAR is not an executable" >&2
+  exit 2
+fi
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "lib.sh: tmux is not installed" >&2
+  exit 2
+fi
+
+VM_TIMEOUT=${VM_TIMEOUT:-15}          # seconds any wait may take
+VM_NAME=$(basename "$0" .sh)
+VM_TMP=$(mktemp -d "${TMPDIR:-/tmp}/velomar-e2e.XXXXXX")
+VM_WORK=$VM_TMP/work
+VM_SOCKET=vm-$$-$RANDOM                # private tmux server: tests run in parallel
+VM_SESSION=vm
+VM_RC=
+VM_FAILED=0
+mkdir -p "$VM_WORK"
+
+vm_tmux() { tmux -L "$VM_SOCKET" -f /dev/null "$@"; }
+
+vm_cleanup() {
+  vm_tmux kill-server >/dev/null 2>&1 || true
+  if [ "${VM_KEEP:-0}" = 1 ] || { [ "$VM_FAILED" = 1 ] && [ "${VM_KEEP_FAILED:-0}" = 1 ]; }; then
+    echo "kept $VM_TMP" >&2
+  else
+    rm -rf "$VM_TMP"
+  fi
+}
+trap vm_cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+vm_log() { echo "[$VM_NAME] $*" >&2; }
+
+# Prints the message and the current screen, then ends the test with failure.
+vm_fail() {
+  VM_FAILED=1
+  echo "FAIL [$VM_NAME]: $*" >&2
+  if vm_tmux has-session -t "$VM_SESSION" 2>/dev/null; then
+    echo "---- screen ----" >&2
+    vm_screen | cat -A | sed 's/\$$//' >&2 || true
+    echo "----------------" >&2
+  fi
+  if [ -s "$VM_TMP/stderr" ]; then
+    echo "---- stderr ----" >&2
+    head -c 4000 "$VM_TMP/stderr" >&2
+    echo "----------------" >&2
+  fi
+  exit 1
+}
+
+# Ends the test successfully, after checking that no sanitizer complained.
+vm_pass() {
+  vm_check_sanitizers
+  echo "PASS [$VM_NAME]"
+  exit 0
+}
+
+vm_check_sanitizers() {
+  local f
+  for f in "$VM_TMP"/asan.*; do
+    [ -e "$f" ] || continue
+    echo "---- $f ----" >&2
+    head -c 6000 "$f" >&2
+    VM_FAILED=1
+    echo "FAIL [$VM_NAME]: sanitizer report" >&2
+    exit 1
+  done
+}
+
+# vm_start [TERM] [COLS] [ROWS]
+# Starts velomar in a new detached session. After the program ends the pane
+# keeps an interactive sh (prompt "$ "), so a test can check the terminal.
+# VM_LANG (default C.UTF-8) is the locale the program runs in.
+vm_start() {
+  local term=${1:-xterm-256color} cols=${2:-80} rows=${3:-25}
+  VM_TERM=$term
+  rm -f "$VM_TMP/rc" "$VM_TMP/pid"
+  cat >"$VM_TMP/run.sh" <<EOF
+#!/bin/sh
+cd "$VM_WORK" || exit 1
+export TERM='$term' LANG='${VM_LANG:-C.UTF-8}' LC_ALL='${VM_LANG:-C.UTF-8}'
+export ASAN_OPTIONS='log_path=$VM_TMP/asan:detect_leaks=1' UBSAN_OPTIONS='print_stacktrace=1:log_path=$VM_TMP/asan'
+sh -c 'echo \$\$ > "$VM_TMP/pid"; exec "\$0"' "$VELOMAR" 2>"$VM_TMP/stderr"
+echo \$? > "$VM_TMP/rc.tmp" && mv "$VM_TMP/rc.tmp" "$VM_TMP/rc"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+PS1='$ ' exec sh -i
+EOF
+  chmod +x "$VM_TMP/run.sh"
+  # -u: the pane is UTF-8 whatever locale the test itself runs in.
+  vm_tmux -u new-session -d -s "$VM_SESSION" -x "$cols" -y "$rows" "$VM_TMP/run.sh" ||
+    vm_fail "tmux could not start"
+  vm_tmux set-option -g status off >/dev/null
+  vm_tmux set-option -g escape-time 0 >/dev/null
+  vm_tmux set-window-option -g aggressive-resize off >/dev/null 2>&1 || true
+  vm_wait_until '[ -s "$VM_TMP/pid" ]' "the program to start"
+  VM_PID=$(cat "$VM_TMP/pid")
+}
+
+# vm_wait_until 'shell condition' 'what' [timeout]: polls every 0.05 s.
+vm_wait_until() {
+  local cond=$1 what=$2 limit=${3:-$VM_TIMEOUT}
+  local deadline=$(( $(date +%s%N) / 1000000 + limit * 1000 ))
+  while ! eval "$cond"; do
+    if [ $(( $(date +%s%N) / 1000000 )) -ge $deadline ]; then
+      vm_fail "timed out after ${limit}s waiting for $what"
+    fi
+    sleep 0.05
+  done
+}
+
+# The pane as plain text, 25 lines (trailing blanks kept off by tmux).
+vm_screen() { vm_tmux capture-pane -p -t "$VM_SESSION"; }
+# The pane with the escape sequences of its colours and attributes.
+vm_screen_colour() { vm_tmux capture-pane -p -e -t "$VM_SESSION"; }
+# One row (1-based) as plain text.
+vm_row() { vm_screen | sed -n "${1}p"; }
+# One row (1-based) with colour escapes.
+vm_row_colour() { vm_screen_colour | sed -n "${1}p"; }
+
+vm_screen_has() { vm_screen | grep -qF -- "$1"; }
+
+# vm_wait_for TEXT [timeout]: waits until TEXT is somewhere on the screen.
+vm_wait_for() {
+  VM_ARG1=$1
+  vm_wait_until 'vm_screen_has "$VM_ARG1"' "\"$1\" on the screen" "${2:-$VM_TIMEOUT}"
+}
+# vm_wait_gone TEXT [timeout]: waits until TEXT has left the screen.
+vm_wait_gone() {
+  VM_ARG1=$1
+  vm_wait_until '! vm_screen_has "$VM_ARG1"' "\"$1\" to leave the screen" "${2:-$VM_TIMEOUT}"
+}
+# vm_wait_row ROW TEXT [timeout]: waits until row ROW contains TEXT.
+vm_wait_row() {
+  VM_ARG1=$1 VM_ARG2=$2
+  vm_wait_until 'vm_row "$VM_ARG1" | grep -qF -- "$VM_ARG2"' "\"$2\" on row $1" "${3:-$VM_TIMEOUT}"
+}
+# vm_expect TEXT: fails at once unless TEXT is on the screen now.
+vm_expect() { vm_screen_has "$1" || vm_fail "expected \"$1\" on the screen"; }
+vm_expect_not() { vm_screen_has "$1" && vm_fail "did not expect \"$1\" on the screen"; return 0; }
+
+# Keys by tmux name; each argument is one key (or a literal word tmux does not know).
+vm_keys() { vm_tmux send-keys -t "$VM_SESSION" "$@"; }
+# Literal characters (UTF-8 is sent as typed).
+vm_type() { vm_tmux send-keys -t "$VM_SESSION" -l -- "$1"; }
+# Raw bytes as given by printf (e.g. vm_raw '\033[<0;10;1M').
+vm_raw() {
+  local hex
+  hex=$(printf "$1" | od -An -tx1 | tr -s ' \n' ' ')
+  # shellcheck disable=SC2086
+  vm_tmux send-keys -t "$VM_SESSION" -H $hex
+}
+
+# Mouse, SGR encoding (the console asks for it); COL and ROW 1-based.
+vm_mouse_move() { vm_raw "\033[<35;$1;$2M"; }
+vm_click_left() { vm_raw "\033[<0;$1;$2M\033[<0;$1;$2m"; }
+vm_click_right() { vm_raw "\033[<2;$1;$2M\033[<2;$1;$2m"; }
+vm_wheel_up() { vm_raw "\033[<64;$1;$2M"; }
+vm_wheel_down() { vm_raw "\033[<65;$1;$2M"; }
+
+# The opening screen waits for a key; one key goes past it.
+# VM_OPENING_TEXT, if set, is waited for first.
+vm_skip_opening() {
+  if [ -n "${VM_OPENING_TEXT:-}" ]; then vm_wait_for "$VM_OPENING_TEXT"; fi
+  vm_wait_until 'vm_screen | grep -q "[^[:space:]]"' "the opening screen"
+  vm_keys Space
+}
+
+# Resizes the window (tmux 3.x).
+vm_resize() { vm_tmux resize-window -t "$VM_SESSION" -x "$1" -y "$2"; }
+
+# A tmux pane flag, e.g. alternate_on, mouse_any_flag, mouse_sgr_flag,
+# mouse_all_flag, cursor_flag, keypad_flag, keypad_cursor_flag.
+vm_pane_flag() { vm_tmux display-message -p -t "$VM_SESSION" "#{$1}"; }
+
+vm_running() { [ -n "${VM_PID:-}" ] && kill -0 "$VM_PID" 2>/dev/null; }
+
+# vm_wait_exit [timeout]: waits for the program to end; sets VM_RC.
+vm_wait_exit() {
+  vm_wait_until '[ -s "$VM_TMP/rc" ]' "the program to exit" "${1:-$VM_TIMEOUT}"
+  VM_RC=$(cat "$VM_TMP/rc")
+}
+# vm_expect_exit CODE [timeout]
+vm_expect_exit() {
+  vm_wait_exit "${2:-$VM_TIMEOUT}"
+  [ "$VM_RC" = "$1" ] || vm_fail "exit code $VM_RC, expected $1"
+}
+
+# Sends a signal to the program (TERM, HUP, INT, SEGV, ...).
+vm_signal() { kill -s "$1" "$VM_PID"; }
+
+# After the program ended: checks the pane is a working terminal again. The
+# alternate screen and mouse reporting are off, the shell prompt answers, and
+# the tty echoes and is in canonical mode with output post-processing.
+vm_expect_terminal_restored() {
+  [ -s "$VM_TMP/rc" ] || vm_fail "the program is still running"
+  local flag
+  [ "$(vm_pane_flag alternate_on)" = 0 ] || vm_fail "alternate screen still on"
+  for flag in mouse_any_flag mouse_all_flag mouse_button_flag mouse_sgr_flag mouse_standard_flag; do
+    [ "$(vm_pane_flag "$flag")" != 1 ] || vm_fail "$flag still on"
+  done
+  [ "$(vm_pane_flag cursor_flag)" = 1 ] || vm_fail "cursor still hidden"
+  vm_type "stty -a > $VM_TMP/stty; echo restored-ok"
+  vm_keys Enter
+  vm_wait_for "restored-ok"
+  # What was typed must have been echoed by the tty.
+  vm_screen_has "echo restored-ok" || vm_fail "typed text not echoed"
+  vm_wait_until '[ -s "$VM_TMP/stty" ]' "stty output"
+  local s
+  s=$(tr '\n' ' ' <"$VM_TMP/stty")
+  for flag in " icanon " " echo " " opost " " icrnl " " isig "; do
+    case $s in *"$flag"*) ;; *) vm_fail "tty setting${flag}missing: $s" ;; esac
+  done
+}
+
+# The colour escapes tmux shows for a row contain this SGR fragment, e.g.
+# vm_row_has_sgr 2 '44' (blue background).
+vm_row_has_sgr() {
+  vm_row_colour "$1" | grep -qE -- "$(printf '\033')\[([0-9;]*;)?$2(;[0-9;]*)?m"
+}
+
+# A terminal without colours: vt100's terminfo has none.
+VM_MONO_TERM=vt100

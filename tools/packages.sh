@@ -1,0 +1,34 @@
+# Debian packages Velomar needs; sourced by ./run and ./test.
+VELOMAR_BUILD_PACKAGES=(
+  g++ cmake make pkg-config
+  libncurses-dev       # the terminal console
+  libchafa-dev         # charts shown in the terminal
+  libcups2-dev         # the print queue
+  libpng-dev zlib1g-dev
+  hershey-fonts-data   # stroke font, compiled in at build time
+  console-setup-linux  # 8 x 8 bitmap font, compiled in at build time
+)
+VELOMAR_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tmux                 # end-to-end runs of the real binary
+  cups cups-client     # a real print queue for the printing test
+  clang                # the fuzz targets
+)
+
+# Installs what is missing: with apt-get as root, otherwise tells the one command to run.
+velomar_install_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "Velomar needs these Debian packages. Please run:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}

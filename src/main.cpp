@@ -1,2 +1,99 @@
-// Placeholder until the program entry is written.
-int main() { return 0; }
+// Velomar: the program entry. Takes over the terminal, runs the program, and
+// gives the terminal back before anything is printed, however the run ends.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "core/app.h"
+#include "core/lists.h"
+#include "help/help.h"
+#include "lists/list_maintenance.h"
+#include "platform/console_curses.h"
+#include "platform/program_exit.h"
+#include "reports/graph_reports.h"
+#include "reports/text_reports.h"
+#include "rides/ride_commands.h"
+
+namespace {
+
+// Standard input or output is not a terminal, or the terminal cannot be used.
+constexpr int kNoTerminalExitCode = 4;
+
+bool Dispatch(const MenuChoice& choice) {
+  static const char* const kReportKinds[] = {"Mileage", "Hours", "Speed", "Weight", "All"};
+  static const char* const kListTitles[] = {"Bike",    "Start Loc.", "Finish Loc.", "Route",
+                                            "Weather", "User1",      "User2"};
+  int sub = choice.subPick;
+  switch (choice.mainPick) {
+    case 1:
+      if (sub == 1) ShowAbout();
+      if (sub == 2) ShowHelp();
+      if (sub == 3) return false;
+      break;
+    case 2:
+      if (sub == 1) AddRideCommand();
+      if (sub == 2) return EditRideCommand();
+      if (sub == 3) ViewRidesCommand();
+      if (sub == 4) DeleteRideCommand();
+      break;
+    case 3:
+      if (sub >= 1 && sub <= 5 && ReportCheck()) ShowTextReport(kReportKinds[sub - 1]);
+      break;
+    case 4:
+      if (sub >= 1 && sub <= 5 && ChartCheck()) ShowGraphReport(sub);
+      break;
+    case 5:
+      if (sub >= 1 && sub <= 7) {
+        AttributeList& list = ListOf(static_cast<ListKind>(sub));
+        MaintainList(list, list.listCount, kListTitles[sub - 1]);
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  if (!isatty(STDIN_FILENO)) {
+    std::fprintf(stderr, "velomar: standard input is not a terminal; start Velomar from a terminal window\n");
+    return kNoTerminalExitCode;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "velomar: standard output is not a terminal; start Velomar from a terminal window\n");
+    return kNoTerminalExitCode;
+  }
+  std::string error;
+  std::unique_ptr<CursesConsole> console = CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, {}, &error);
+  if (!console) {
+    std::fprintf(stderr, "velomar: %s\n", error.c_str());
+    return kNoTerminalExitCode;
+  }
+  SetConsole(console.get());
+  try {
+    StartUp();
+    RunMainLoop(Dispatch);
+    ShutDown();
+    console->Restore();
+    return 0;
+  } catch (const ProgramExit& e) {
+    console->Restore();
+    if (!e.message.empty()) std::printf("\n%s\n", e.message.c_str());
+    std::fflush(stdout);
+    return e.code;
+  } catch (const RunTimeError& e) {
+    console->Restore();
+    std::fprintf(stderr, "\nVelomar run-time error while %s \"%s\": %s\n", e.operation.c_str(), e.file.c_str(),
+                 e.reason.c_str());
+    return kRunTimeErrorExitCode;
+  } catch (const std::exception& e) {
+    console->Restore();
+    std::fprintf(stderr, "\nVelomar run-time error: %s\n", e.what());
+    return kRunTimeErrorExitCode;
+  }
+}

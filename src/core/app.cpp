@@ -4,7 +4,8 @@
 
 #include "core/lists.h"
 #include "core/rides.h"
-#include "help/help.h"
+#include "platform/graphics.h"
+#include "platform/program_exit.h"
 #include "screen/screen.h"
 #include "widgets/menu_bar.h"
 #include "widgets/pick_list.h"
@@ -14,6 +15,8 @@ bool sharedAnswer = false;
 const char* const kProgramTitle = "Velomar Version 2.2";
 const char* const kMakersLine = "Tandrel Software  -  a ride journal for cyclists";
 MenuChoice mainMenuChoice;
+void (*appOpeningScreen)() = nullptr;
+void (*appClosingScreen)() = nullptr;
 
 namespace {
 
@@ -104,7 +107,7 @@ void StartUp() {
   InitPickListSettings();
   InitPromptSettings();
 
-  ShowOpeningScreen();
+  if (appOpeningScreen) appOpeningScreen();
 
   SetListFileNames();
 
@@ -118,9 +121,9 @@ void StartUp() {
 
   sharedAnswer = false;
 
-  // TODO: register the chart driver and the stroked font with the graphics
-  // library here; a driver that cannot be registered ends the program with
-  // ProgramExit{1, ""}, a font that cannot, with ProgramExit{2, ""}.
+  // Both are built into the program; nothing has been read from disk yet.
+  if (!RegisterGraphicsDriver()) throw ProgramExit{1, ""};
+  if (!RegisterStrokedFont()) throw ProgramExit{2, ""};
 
   // Failed ride allocations already yield nullptr (AllocateRide), so there is
   // no memory policy to install.
@@ -143,6 +146,6 @@ void RunMainLoop(bool (*dispatch)(const MenuChoice& choice)) {
 }
 
 void ShutDown() {
-  ShowClosingScreen();
+  if (appClosingScreen) appClosingScreen();
   RestoreTextScreen();
 }

@@ -26,6 +26,12 @@ void RunMainLoop(bool (*dispatch)(const MenuChoice& choice));
 // Closing screen and text screen restored.
 void ShutDown();
 
+// The opening and closing screens belong to the information screens, a layer
+// above the core; help.cpp hands them in when it is linked into the program,
+// so StartUp and ShutDown show them without the core calling upwards.
+extern void (*appOpeningScreen)();
+extern void (*appClosingScreen)();
+
 // The program's fixed menu: five main picks and their pull-downs.
 void FillMainMenu(MenuDefinition& definition);
 // The choice the main loop carries from pass to pass (tests read it).

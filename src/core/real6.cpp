@@ -1,5 +1,46 @@
-// Placeholder until this part is written.
 #include "core/real6.h"
 
-double Real6ToDouble(const Real6&) { return 0; }
-Real6 DoubleToReal6(double) { return {}; }
+#include <cmath>
+
+#include "platform/program_exit.h"
+
+namespace {
+
+constexpr int kBias = 129;
+constexpr int kFractionBits = 39;
+constexpr uint64_t kHiddenBit = uint64_t{1} << kFractionBits;
+
+}  // namespace
+
+double Real6ToDouble(const Real6& value) {
+  const uint8_t* b = value.bytes;
+  if (b[0] == 0) return 0.0;
+  const uint64_t fraction = uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 |
+                            uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7fu} << 32;
+  // A 40-bit mantissa and an exponent of -128..126 are exact in a double.
+  const double magnitude = std::ldexp(static_cast<double>(kHiddenBit + fraction), b[0] - kBias - kFractionBits);
+  return (b[5] & 0x80) ? -magnitude : magnitude;
+}
+
+Real6 DoubleToReal6(double value) {
+  if (value == 0.0) return {};
+  if (!std::isfinite(value)) throw RunTimeError("storing", "a number", "floating-point overflow");
+  int exponent = 0;
+  const double m = std::frexp(std::fabs(value), &exponent);  // |value| = m * 2^exponent, 0.5 <= m < 1
+  // m * 2^40 is exact in a double; rounding it is the 40-bit mantissa.
+  // std::round takes a tie away from zero.
+  uint64_t mantissa = static_cast<uint64_t>(std::round(std::ldexp(m, kFractionBits + 1)));
+  if (mantissa == kHiddenBit << 1) {
+    mantissa = kHiddenBit;
+    ++exponent;
+  }
+  const int biased = exponent - 1 + kBias;
+  if (biased < 1) return {};
+  if (biased > 255) throw RunTimeError("storing", "a number", "floating-point overflow");
+  const uint64_t fraction = mantissa - kHiddenBit;
+  Real6 r;
+  r.bytes[0] = static_cast<uint8_t>(biased);
+  for (int i = 0; i < 4; ++i) r.bytes[1 + i] = static_cast<uint8_t>(fraction >> (8 * i));
+  r.bytes[5] = static_cast<uint8_t>((fraction >> 32) & 0x7f) | (value < 0 ? 0x80 : 0);
+  return r;
+}

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,29 @@ std::string BackupName(const std::string& name, int n) {
   char ext[8];
   std::snprintf(ext, sizeof ext, ".b%02d", n);
   return stem + ext;
+}
+
+// A process killed while it saves leaves its temporary file behind. Such files
+// carry the saving process's id; those of processes that are gone are removed
+// the next time the same file is replaced. A running process's file is left.
+void RemoveStaleTemporaryFiles(const std::string& name) {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  const std::string prefix = "." + name + ".";
+  std::vector<std::string> stale;
+  while (dirent* entry = readdir(dir)) {
+    const std::string n = entry->d_name;
+    if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
+        n.compare(n.size() - 4, 4, ".tmp") != 0)
+      continue;
+    long pid = 0;
+    unsigned attempt = 0;
+    char tail = 0;
+    if (std::sscanf(n.c_str() + prefix.size(), "%ld-%u.tm%c", &pid, &attempt, &tail) != 3 || tail != 'p') continue;
+    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(n);
+  }
+  closedir(dir);
+  for (const std::string& n : stale) unlink(n.c_str());
 }
 
 bool SameContent(const std::string& a, const std::string& b) {
@@ -130,6 +154,7 @@ ReplacementFile::ReplacementFile(const std::string& name) {
   // A replaced file keeps its permissions; a new one gets those the umask allows.
   struct stat old;
   const bool replacing = stat(name_.c_str(), &old) == 0;
+  RemoveStaleTemporaryFiles(name_);
   for (unsigned attempt = 0;; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(getpid()), attempt);

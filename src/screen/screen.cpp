@@ -7,8 +7,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
-#include <filesystem>
-#include <strings.h>
+#include "platform/files.h"
 #include "platform/printer.h"
 
 CellGrid videoMemory;
@@ -335,12 +334,7 @@ void Beep(int hz, int ms) { TheConsole().Beep(hz, ms); }
 // ---- devices ---------------------------------------------------------------
 
 bool HasEgaOrVga() { return TheConsole().HasColours(); }
-bool FileExists(const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ec))
-    if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0) return true;
-  return false;
-}
+bool FileExists(const std::string& name) { return PlatformFileExists(name); }
 bool PrinterReady() { return ThePrinter().Ready(); }
 
 // ---- strings and numbers ---------------------------------------------------

@@ -7,6 +7,7 @@
 #include "screen/keys.h"
 
 constexpr int MaxInputFields = 40;
+constexpr int MaxFormTables = 10;
 
 void Create_Tables(int count);
 void Activate_Table(int n);
@@ -21,3 +22,10 @@ void Set_Date_Field(int id, DayNumber& variable, DateFormat format, const std::s
 void Show_Fields();
 void Edit_Fields(int start);
 void Dispose_fields();
+
+// Releases every table and its fields (the end of the program, and tests).
+void ReleaseFormTables();
+
+// Tests: allow only `count` more table or field records (negative: no cap), so
+// the out-of-memory failure can be seen.
+void SetFormRecordLimit(long count);

@@ -1,0 +1,524 @@
+#include "platform/console_curses.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "platform/chart_display.h"
+#include "platform/cp437.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_signals.h"
+
+const char* const kEnlargeWindowMessage =
+    "Velomar needs a window of at least 80 columns and 25 rows. Please make this window larger.";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a sequence split over a slow connection, short enough that
+// Esc feels immediate.
+constexpr auto kEscDelay = std::chrono::milliseconds(50);
+// How long a terminal gets to answer the device attributes query.
+constexpr int kQueryWaitMs = 400;
+
+// All-motion mouse reports in SGR encoding, and Alt sending Esc + key.
+constexpr const char* kModesOn = "\x1b[?1003h\x1b[?1006h\x1b[?1036h";
+constexpr const char* kModesOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036l";
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Rough brightness of the PC colours, for choosing reverse video without colours.
+constexpr int kBrightness[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 110, 185, 214, 136, 155, 236, 255};
+
+std::string CapString(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+}  // namespace
+
+int AnsiColourOfPc(int pc) { return kPcToAnsi[pc & 7] + (pc & 8); }
+
+CellLook LookOfAttribute(uint8_t attr, ColourDepth depth) {
+  int fg = attr & 15;
+  int bg = (attr >> 4) & 15;
+  CellLook look;
+  look.hideText = fg == bg;
+  switch (depth) {
+    case ColourDepth::Sixteen:
+      look.fg = AnsiColourOfPc(fg);
+      look.bg = AnsiColourOfPc(bg);
+      break;
+    case ColourDepth::Eight:
+      look.fg = AnsiColourOfPc(fg & 7);
+      look.bg = AnsiColourOfPc(bg & 7);
+      look.bold = (fg & 8) != 0;
+      break;
+    case ColourDepth::None:
+      // Light on dark reads as normal text, dark on light as reverse video, the
+      // way the monochrome adapter showed its attributes.
+      look.reverse = kBrightness[bg] > kBrightness[fg];
+      look.bold = !look.reverse && fg >= 9;
+      break;
+  }
+  if (look.hideText) look.bold = false;
+  return look;
+}
+
+struct CursesConsole::State {
+  int inFd = 0, outFd = 1;
+  FILE* inFile = nullptr;
+  FILE* outFile = nullptr;
+  SCREEN* screen = nullptr;
+  bool active = false;
+  bool handleSignals = true;
+  bool utf8 = false;
+  ColourDepth depth = ColourDepth::None;
+  termios original{};
+  bool haveOriginal = false;
+
+  TerminalInputOptions input;
+  std::string pending;  // bytes read but not yet decoded
+  Clock::time_point pendingSince;
+
+  wchar_t glyph[256] = {};
+  attr_t glyphAttr[256] = {};
+
+  CellGrid last{};  // the screen as the program last presented it
+  bool haveLast = false;
+  int lastCol = 1, lastRow = 1;
+  CursorShape lastShape = CursorShape::Normal;
+  CellGrid shadow{};  // what the terminal shows now
+  bool shadowValid = false;
+  bool repaintAll = false;
+  bool tooSmall = false;
+
+  std::string setCursorStyle, resetCursorStyle;
+  int shownStyle = -1;
+  bool hasExitCa = false;
+  bool kittyImageShown = false;
+  bool queriedAttributes = false;
+  std::string deviceAttributes;
+
+  void WriteRaw(const std::string& bytes) const {
+    const char* p = bytes.data();
+    size_t n = bytes.size();
+    while (n > 0) {
+      ssize_t k = write(outFd, p, n);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return;
+      p += k;
+      n -= static_cast<size_t>(k);
+    }
+  }
+
+  short PairOf(const CellLook& look) const {
+    switch (depth) {
+      case ColourDepth::Sixteen: return static_cast<short>(1 + look.fg + 16 * look.bg);
+      case ColourDepth::Eight: return static_cast<short>(1 + look.fg + 8 * look.bg);
+      case ColourDepth::None: return 0;
+    }
+    return 0;
+  }
+
+  void Draw(int row, int col, wchar_t ch, attr_t extra, uint8_t attr) {
+    CellLook look = LookOfAttribute(attr, depth);
+    wchar_t text[2] = {look.hideText ? L' ' : ch, 0};
+    attr_t a = look.hideText ? 0 : extra;
+    if (look.bold) a |= A_BOLD;
+    if (look.reverse) a |= A_REVERSE;
+    cchar_t cc;
+    setcchar(&cc, text, a, PairOf(look), nullptr);
+    mvwadd_wch(stdscr, row, col, &cc);
+  }
+
+  void DrawCell(int row, int col, const Cell& cell) { Draw(row, col, glyph[cell.ch], glyphAttr[cell.ch], cell.attr); }
+
+  void SetCursor(int col, int row, CursorShape shape) {
+    if (shape == CursorShape::Hidden) {
+      curs_set(0);
+      return;
+    }
+    curs_set(shape == CursorShape::Normal ? 1 : 2);
+    wmove(stdscr, std::clamp(row, 1, kScreenRows) - 1, std::clamp(col, 1, kScreenCols) - 1);
+  }
+
+  // The PC's cursor is an underline; its half and full sizes read best as a block.
+  void SetCursorStyle(CursorShape shape) {
+    if (shape == CursorShape::Hidden || setCursorStyle.empty()) return;
+    int style = shape == CursorShape::Normal ? 3 : 1;
+    if (style == shownStyle) return;
+    shownStyle = style;
+    const char* s = tiparm(setCursorStyle.c_str(), style);
+    if (s != nullptr) WriteRaw(s);
+  }
+
+  void Paint(const CellGrid& cells, int col, int row, CursorShape shape) {
+    if (kittyImageShown) {
+      WriteRaw("\x1b_Ga=d\x1b\\");
+      kittyImageShown = false;
+    }
+    if (repaintAll) {
+      clearok(curscr, TRUE);
+      shadowValid = false;
+      repaintAll = false;
+    }
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenCols; ++c)
+        if (!shadowValid || !(shadow[r][c] == cells[r][c])) {
+          DrawCell(r, c, cells[r][c]);
+          shadow[r][c] = cells[r][c];
+        }
+    shadowValid = true;
+    SetCursor(col, row, shape);
+    wnoutrefresh(stdscr);
+    doupdate();
+    SetCursorStyle(shape);
+  }
+
+  void ShowEnlargeRequest() {
+    werase(stdscr);
+    int width = std::max(COLS, 1);
+    std::string text = kEnlargeWindowMessage;
+    int y = 0;
+    size_t start = 0;
+    while (start < text.size() && y < LINES) {
+      size_t end = std::min(text.size(), start + static_cast<size_t>(width));
+      if (end < text.size()) {
+        size_t space = text.rfind(' ', end);
+        if (space != std::string::npos && space > start) end = space;
+      }
+      mvwaddnstr(stdscr, y++, 0, text.c_str() + start, static_cast<int>(end - start));
+      start = end;
+      while (start < text.size() && text[start] == ' ') ++start;
+    }
+    curs_set(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  void CheckSize() {
+    winsize ws{};
+    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
+    tooSmall = LINES < kScreenRows || COLS < kScreenCols;
+    werase(stdscr);
+    repaintAll = true;
+    if (tooSmall)
+      ShowEnlargeRequest();
+    else if (haveLast)
+      Paint(last, lastCol, lastRow, lastShape);
+  }
+
+  // Asks once; whatever else arrives meanwhile stays for ReadEvent.
+  std::string DeviceAttributes() {
+    if (queriedAttributes) return deviceAttributes;
+    queriedAttributes = true;
+    WriteRaw("\x1b[c");
+    auto deadline = Clock::now() + std::chrono::milliseconds(kQueryWaitMs);
+    std::string got;
+    for (;;) {
+      size_t at = got.find("\x1b[?");
+      if (at != std::string::npos) {
+        size_t end = got.find('c', at);
+        if (end != std::string::npos) {
+          deviceAttributes = got.substr(at, end + 1 - at);
+          got.erase(at, end + 1 - at);
+          break;
+        }
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{inFd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(inFd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    if (!got.empty()) {
+      if (pending.empty()) pendingSince = Clock::now();
+      pending += got;
+    }
+    return deviceAttributes;
+  }
+};
+
+CursesConsole::CursesConsole(std::unique_ptr<State> state) : s_(std::move(state)) {}
+
+std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const CursesConsoleOptions& options,
+                                                   std::string* error) {
+  auto s = std::make_unique<State>();
+  s->inFd = inFd;
+  s->outFd = outFd;
+  s->handleSignals = options.handleSignals;
+  // Only the character set follows the locale; numbers are formatted the program's own way.
+  std::setlocale(LC_CTYPE, "");
+  s->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  s->input.utf8 = s->utf8;
+  s->haveOriginal = tcgetattr(inFd, &s->original) == 0;
+
+  // Ours before curses starts, so curses leaves them to us.
+  if (s->handleSignals) InstallTerminalSignals();
+
+  const char* term = options.term != nullptr ? options.term : std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    if (error) *error = "the terminal type is not known (TERM is not set)";
+    return nullptr;
+  }
+  use_env(FALSE);  // the window size comes from the terminal, not from LINES or COLUMNS
+  s->inFile = fdopen(dup(inFd), "r");
+  s->outFile = fdopen(dup(outFd), "w");
+  if (s->inFile == nullptr || s->outFile == nullptr) {
+    if (error) *error = std::string("cannot open the terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  s->screen = newterm(term, s->outFile, s->inFile);
+  if (s->screen == nullptr) {
+    if (error) *error = std::string("the terminal type \"") + term + "\" is unknown or cannot move the cursor";
+    return nullptr;
+  }
+  set_term(s->screen);
+  s->active = true;
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  typeahead(-1);
+  scrollok(stdscr, FALSE);
+  termios t{};
+  if (tcgetattr(inFd, &t) == 0) {
+    // Ctrl+C stops the program; every other control key is a key for it.
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
+    t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(inFd, TCSANOW, &t);
+    def_prog_mode();
+  }
+
+  if (has_colors() && start_color() == OK) {
+    // Unknown defaults: every colour is then sent as asked, never as "the
+    // terminal's default", which under a light theme would not be light grey.
+    assume_default_colors(-1, -1);
+    if (COLORS >= 16 && COLOR_PAIRS > 256)
+      s->depth = ColourDepth::Sixteen;
+    else if (COLORS >= 8 && COLOR_PAIRS > 64)
+      s->depth = ColourDepth::Eight;
+    int n = s->depth == ColourDepth::Sixteen ? 16 : 8;
+    if (s->depth != ColourDepth::None)
+      for (int bg = 0; bg < n; ++bg)
+        for (int fg = 0; fg < n; ++fg) init_pair(static_cast<short>(1 + fg + n * bg), static_cast<short>(fg), static_cast<short>(bg));
+  }
+
+  for (int b = 0; b < 256; ++b) {
+    char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
+    if (s->utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
+      s->glyph[b] = static_cast<wchar_t>(u);
+      continue;
+    }
+    Cp437StandIn standIn = Cp437ToStandIn(static_cast<uint8_t>(b));
+    if (standIn.acs != 0 && !s->utf8) {
+      chtype v = NCURSES_ACS(standIn.acs);
+      s->glyph[b] = static_cast<wchar_t>(v & A_CHARTEXT);
+      s->glyphAttr[b] = v & A_ALTCHARSET;
+      if (s->glyph[b] < 32 || s->glyph[b] > 126) s->glyph[b] = standIn.ascii, s->glyphAttr[b] = 0;
+    } else {
+      s->glyph[b] = standIn.ascii;
+    }
+  }
+
+  // Keys the terminal's description names, for terminals the built-in table misses.
+  static constexpr struct {
+    const char* cap;
+    uint8_t key;
+  } kKeyCaps[] = {
+      {"khome", 199}, {"kend", 207}, {"kpp", 201},  {"knp", 209},  {"kich1", 210}, {"kdch1", 211},
+      {"kcuu1", 200}, {"kcud1", 208}, {"kcub1", 203}, {"kcuf1", 205}, {"kcbt", 143},  {"kLFT5", 243},
+      {"kRIT5", 244}, {"kf1", 187},  {"kf2", 188},  {"kf3", 189},  {"kf4", 190},  {"kf5", 191},
+      {"kf6", 192},  {"kf7", 193},  {"kf8", 194},  {"kf9", 195},  {"kf10", 196},
+  };
+  for (const auto& k : kKeyCaps) {
+    std::string seq = CapString(k.cap);
+    if (!seq.empty()) s->input.extraKeys.emplace_back(seq, k.key);
+  }
+
+  s->setCursorStyle = CapString("Ss");
+  s->resetCursorStyle = CapString("Se");
+  if (s->resetCursorStyle.empty() && !s->setCursorStyle.empty()) s->resetCursorStyle = "\x1b[0 q";
+  s->hasExitCa = !CapString("rmcup").empty();
+
+  s->WriteRaw(kModesOn);
+  if (s->handleSignals && s->haveOriginal)
+    ArmTerminalRestore(outFd, s->original,
+                       std::string(kModesOff) + s->resetCursorStyle + CapString("sgr0") + CapString("cnorm") +
+                           CapString("rmcup"));
+  s->CheckSize();
+  return std::unique_ptr<CursesConsole>(new CursesConsole(std::move(s)));
+}
+
+CursesConsole::~CursesConsole() {
+  Restore();
+  if (s_->screen != nullptr) delscreen(s_->screen);
+  if (s_->inFile != nullptr) fclose(s_->inFile);
+  if (s_->outFile != nullptr) fclose(s_->outFile);
+}
+
+bool CursesConsole::HasColours() const { return s_->depth != ColourDepth::None; }
+ColourDepth CursesConsole::Depth() const { return s_->depth; }
+
+void CursesConsole::Present(const CellGrid& cells, int cursorCol, int cursorRow, CursorShape shape) {
+  std::memcpy(s_->last, cells, sizeof s_->last);
+  s_->haveLast = true;
+  s_->lastCol = cursorCol;
+  s_->lastRow = cursorRow;
+  s_->lastShape = shape;
+  if (!s_->active || s_->tooSmall) return;
+  s_->Paint(cells, cursorCol, cursorRow, shape);
+}
+
+InputEvent CursesConsole::ReadEvent(int timeoutMs) {
+  State& s = *s_;
+  if (!s.active) return {};
+  const bool limited = timeoutMs >= 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  for (;;) {
+    while (!s.pending.empty()) {
+      bool complete = Clock::now() - s.pendingSince >= kEscDelay;
+      DecodedInput d = DecodeTerminalInput(s.pending, complete, s.input);
+      if (d.kind == DecodedInput::NeedMore) break;
+      s.pending.erase(0, d.used);
+      // Keys typed while the window is too small to see the screen are dropped.
+      if (d.kind == DecodedInput::Event && !s.tooSmall) return d.event;
+    }
+    auto now = Clock::now();
+    if (limited && now >= deadline) return {};
+    int waitMs = -1;
+    if (limited) waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+    if (!s.pending.empty()) {
+      auto escLeft = std::chrono::ceil<std::chrono::milliseconds>(s.pendingSince + kEscDelay - now).count();
+      int e = static_cast<int>(std::max<long long>(escLeft, 0));
+      waitMs = waitMs < 0 ? e : std::min(waitMs, e);
+    }
+    pollfd fds[2] = {{s.inFd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    int nfds = s.handleSignals && fds[1].fd >= 0 ? 2 : 1;
+    int r = poll(fds, static_cast<nfds_t>(nfds), waitMs);
+    if (nfds == 2 && (r > 0 && (fds[1].revents & POLLIN))) DrainSignalWake();
+    if (s.handleSignals) {
+      if (int sig = PendingStopSignal(); sig != 0) {
+        Restore();
+        EndBySignal(sig);
+      }
+      if (TakeResize()) s.CheckSize();
+    }
+    if (r <= 0) continue;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buf[512];
+      ssize_t n = read(s.inFd, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        // The terminal has gone away: end as a hang-up would.
+        Restore();
+        EndBySignal(SIGHUP);
+      }
+      if (s.pending.empty()) s.pendingSince = Clock::now();
+      s.pending.append(buf, static_cast<size_t>(n));
+    }
+  }
+}
+
+void CursesConsole::Beep(int, int) {
+  if (s_->active) beep();
+}
+
+bool CursesConsole::ShowImage(const uint8_t* pixels, int width, int height, std::string* reason) {
+  State& s = *s_;
+  if (!s.active || s.tooSmall) {
+    if (reason) *reason = "the window is smaller than 80 x 25";
+    return false;
+  }
+  TerminalFacts facts = TerminalFactsFromEnvironment();
+  if (!facts.inTmux) {
+    facts.deviceAttributes = s.DeviceAttributes();
+    winsize ws{};
+    if (ioctl(s.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
+        ws.ws_ypixel > 0) {
+      facts.pixelWidth = ws.ws_xpixel * kScreenCols / ws.ws_col;
+      facts.pixelHeight = ws.ws_ypixel * kScreenRows / ws.ws_row;
+    }
+  }
+  ChartOutput output = ChooseChartOutput(facts);
+  if (output != ChartOutput::Symbols) {
+    std::string seq = ChartToGraphicsSequence(pixels, width, height, output, kScreenCols, kScreenRows,
+                                              facts.pixelWidth, facts.pixelHeight);
+    if (!seq.empty()) {
+      werase(stdscr);
+      curs_set(0);
+      wnoutrefresh(stdscr);
+      doupdate();
+      s.WriteRaw("\x1b[H" + seq);
+      s.kittyImageShown = output == ChartOutput::Kitty;
+      s.repaintAll = true;
+      return true;
+    }
+  }
+  std::vector<SymbolCell> cells = ChartToSymbols(pixels, width, height, kScreenCols, kScreenRows, s.utf8);
+  if (cells.size() != static_cast<size_t>(kScreenCols) * kScreenRows) {
+    if (reason) *reason = "no graphics output";
+    return false;
+  }
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenCols; ++c) {
+      const SymbolCell& cell = cells[static_cast<size_t>(r) * kScreenCols + c];
+      wchar_t ch = L' ';
+      if (!cell.utf8.empty()) {
+        std::mbstate_t state{};
+        wchar_t w = 0;
+        size_t n = std::mbrtowc(&w, cell.utf8.data(), cell.utf8.size(), &state);
+        if (n != static_cast<size_t>(-1) && n != static_cast<size_t>(-2) && w >= 32 && wcwidth(w) == 1) ch = w;
+      }
+      s.Draw(r, c, ch, 0, static_cast<uint8_t>((cell.fg & 15) + 16 * (cell.bg & 15)));
+    }
+  curs_set(0);
+  wnoutrefresh(stdscr);
+  doupdate();
+  s.shadowValid = false;  // the next Present repaints every cell
+  return true;
+}
+
+void CursesConsole::Restore() {
+  State& s = *s_;
+  if (!s.active) return;
+  s.active = false;
+  if (s.kittyImageShown) s.WriteRaw("\x1b_Ga=d\x1b\\");
+  if (!s.hasExitCa) {
+    // No separate screen to leave: clear ours so what follows is readable.
+    werase(stdscr);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  endwin();
+  s.WriteRaw(std::string(kModesOff) + s.resetCursorStyle);
+  if (s.haveOriginal) tcsetattr(s.inFd, TCSADRAIN, &s.original);
+  if (s.handleSignals) DisarmTerminalRestore();
+}

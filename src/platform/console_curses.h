@@ -1,0 +1,62 @@
+// The console on a real terminal, through ncursesw: the cell grid drawn with
+// only its changed cells sent, keys and the mouse read from the terminal's
+// bytes, the bell, and charts shown through chart_display.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+
+// How the terminal shows the PC's colours.
+enum class ColourDepth : uint8_t {
+  None,     // no colours: bold, reverse video and blanks stand in
+  Eight,    // 8 ANSI colours; bright foregrounds become bold
+  Sixteen,  // the 16 ANSI colours
+};
+
+// How one PC attribute (foreground + 16 * background) is drawn.
+struct CellLook {
+  int fg = -1, bg = -1;  // terminal colour numbers; -1 with no colours
+  bool bold = false;
+  bool reverse = false;
+  bool hideText = false;  // foreground equal to background: only the background shows
+  bool operator==(const CellLook&) const = default;
+};
+CellLook LookOfAttribute(uint8_t attr, ColourDepth depth);
+
+// The ANSI colour number of a PC colour 0-15 (the PC swaps red with blue and
+// cyan with yellow/brown relative to ANSI).
+int AnsiColourOfPc(int pcColour);
+
+struct CursesConsoleOptions {
+  const char* term = nullptr;  // terminal type; null: $TERM
+  bool handleSignals = true;   // the program's console; off for benchmarks
+};
+
+class CursesConsole : public Console {
+ public:
+  // Takes over the terminal on inFd / outFd. Returns null with a plain reason
+  // when the terminal cannot be used (unknown type, no cursor addressing).
+  static std::unique_ptr<CursesConsole> Open(int inFd, int outFd, const CursesConsoleOptions& options,
+                                             std::string* error);
+  ~CursesConsole() override;
+
+  bool HasColours() const override;
+  void Present(const CellGrid& cells, int cursorCol, int cursorRow, CursorShape shape) override;
+  InputEvent ReadEvent(int timeoutMs) override;
+  void Beep(int hz, int ms) override;
+  bool ShowImage(const uint8_t* pixels, int width, int height, std::string* reason) override;
+  void Restore() override;
+
+  ColourDepth Depth() const;
+
+  struct State;
+
+ private:
+  explicit CursesConsole(std::unique_ptr<State> state);
+  std::unique_ptr<State> s_;
+};
+
+// Shown instead of the screen while the window is smaller than 80 x 25.
+extern const char* const kEnlargeWindowMessage;

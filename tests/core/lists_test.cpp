@@ -1,0 +1,181 @@
+#include "core/lists.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/rides.h"
+#include "screen/screen.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const char* const kNames[8] = {"", "Bike.VM", "Starts.VM", "Finishes.VM", "Routes.VM", "Weather.VM", "User1.VM",
+                               "User2.VM"};
+const std::string kAdd = "Add New Option";
+
+std::vector<std::string> Items(const AttributeList& list) {
+  return std::vector<std::string>(list.items, list.items + list.listCount);
+}
+
+std::set<std::string> DirectoryNames(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class ListsTest : public DataTest {
+ protected:
+  // Writes the six other lists so only Bike is under test.
+  void OtherListsPresent() {
+    for (int k = Start; k <= User2; ++k) WriteFile(kNames[k], kAdd + "\r\n");
+  }
+};
+
+TEST_F(ListsTest, FirstRunLeavesSevenOneLineFilesAndNoRideFile) {
+  for (int k = Bike; k <= User2; ++k) EXPECT_EQ(listFileNames[k], kNames[k]);
+  LoadLists();
+  LoadRides();
+  std::set<std::string> expected;
+  for (int k = Bike; k <= User2; ++k) {
+    expected.insert(kNames[k]);
+    EXPECT_EQ(ReadFile(kNames[k]), "Add New Option\r\n");
+    EXPECT_EQ(Items(attributeLists[k]), std::vector<std::string>{kAdd});
+  }
+  EXPECT_EQ(DirectoryNames(dir), expected);
+  EXPECT_EQ(firstRide, nullptr);
+}
+
+TEST_F(ListsTest, LineRules) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"CR LF", "Road\r\nMountain\r\nAdd New Option\r\n", {"Road", "Mountain", kAdd}},
+      {"CR alone", "Road\rMountain\rAdd New Option\r", {"Road", "Mountain", kAdd}},
+      {"last line without end", "Road\r\nAdd New Option", {"Road", kAdd}},
+      {"empty line in the middle", "Road\r\n\r\nMountain\r\nAdd New Option\r\n", {"Road", "", "Mountain", kAdd}},
+      {"empty line by CR CR LF", "Road\r\r\nAdd New Option\r\n", {"Road", "", kAdd}},
+      {"Ctrl-Z ends the file", "Road\r\nAdd New Option\r\n\x1aJunk\r\nMore\r\n", {"Road", kAdd}},
+      {"Ctrl-Z inside a line", "Road\r\nAdd New Option\x1aJunk", {"Road", kAdd}},
+      {"25 characters keep 20", "ABCDEFGHIJKLMNOPQRSTUVWXY\r\nAdd New Option\r\n", {"ABCDEFGHIJKLMNOPQRST", kAdd}},
+      {"lone LF ends a line", "Road\nMountain\nAdd New Option\n", {"Road", "Mountain", kAdd}},
+      {"blanks are kept", " Road \r\nAdd New Option\r\n", {" Road ", kAdd}},
+      {"code page 437 bytes", "Caf\x82\r\nAdd New Option\r\n", {"Caf\x82", kAdd}},
+      // The entry the program relies on is supplied when the file lacks it.
+      {"no entry at the end", "Road\r\nMountain\r\n", {"Road", "Mountain", kAdd}},
+      {"entry not last", "Road\r\nAdd New Option\r\nMountain\r\n", {"Road", kAdd, "Mountain", kAdd}},
+      {"empty file", "", {kAdd}},
+      {"only Ctrl-Z", "\x1a", {kAdd}},
+      {"one empty line", "\r\n", {"", kAdd}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OtherListsPresent();
+    WriteFile("Bike.VM", c.bytes);
+    LoadLists();
+    EXPECT_EQ(Items(attributeLists[Bike]), c.items);
+    // Loading never rewrites a list file.
+    EXPECT_EQ(ReadFile("Bike.VM"), c.bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Bike.bak"));
+  }
+}
+
+TEST_F(ListsTest, SaveListWritesEachItemWithCrLf) {
+  const std::string items[] = {"ABCDEFGHIJKLMNOPQRST", "", "Road", kAdd};
+  SaveList("Routes.VM", items, 4);
+  EXPECT_EQ(ReadFile("Routes.VM"), "ABCDEFGHIJKLMNOPQRST\r\n\r\nRoad\r\nAdd New Option\r\n");
+  SaveList("Routes.VM", items, 0);
+  EXPECT_EQ(ReadFile("Routes.VM"), "");
+  EXPECT_EQ(DirectoryNames(dir), std::set<std::string>{"Routes.VM"});
+}
+
+TEST_F(ListsTest, ListsTheOriginalWroteComeBackByteForByte) {
+  std::string bytes;
+  for (int i = 1; i <= 199; ++i) bytes += "Item " + std::to_string(i) + "\r\n";
+  bytes += "Add New Option\r\n";
+  OtherListsPresent();
+  WriteFile("Bike.VM", bytes);
+  WriteFile("Starts.VM", "Home\r\nWork\r\nAdd New Option\r\n");
+  LoadLists();
+  EXPECT_EQ(attributeLists[Bike].listCount, 200);
+  SaveList(listFileNames[Bike], attributeLists[Bike].items, attributeLists[Bike].listCount);
+  SaveList(listFileNames[Start], attributeLists[Start].items, attributeLists[Start].listCount);
+  EXPECT_EQ(ReadFile("Bike.VM"), bytes);
+  EXPECT_EQ(ReadFile("Starts.VM"), "Home\r\nWork\r\nAdd New Option\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Bike.bak"));
+}
+
+TEST_F(ListsTest, ALongLineIsSavedBackCut) {
+  OtherListsPresent();
+  WriteFile("Bike.VM", "A bicycle of twenty-five\r\nAdd New Option\r\n");
+  LoadLists();
+  SaveList(listFileNames[Bike], attributeLists[Bike].items, attributeLists[Bike].listCount);
+  EXPECT_EQ(ReadFile("Bike.VM"), "A bicycle of twenty-\r\nAdd New Option\r\n");
+}
+
+TEST_F(ListsTest, ExistingNamesAreMatchedWithoutRegardToCase) {
+  WriteFile("BIKE.VM", "Road\r\nAdd New Option\r\n");
+  WriteFile("starts.vm", "Home\r\nAdd New Option\r\n");
+  LoadLists();
+  EXPECT_EQ(Items(attributeLists[Bike]), (std::vector<std::string>{"Road", kAdd}));
+  EXPECT_EQ(Items(attributeLists[Start]), (std::vector<std::string>{"Home", kAdd}));
+  const std::string items[] = {"Road", "Track", kAdd};
+  SaveList(listFileNames[Bike], items, 3);
+  EXPECT_EQ(ReadFile("BIKE.VM"), "Road\r\nTrack\r\nAdd New Option\r\n");
+  const auto names = DirectoryNames(dir);
+  EXPECT_TRUE(names.count("BIKE.VM") && names.count("starts.vm"));
+  EXPECT_FALSE(names.count("Bike.VM") || names.count("Starts.VM"));
+  EXPECT_EQ(names.size(), 7u);
+}
+
+TEST_F(ListsTest, AFileTooLongForAListIsKeptWholeAndTheRiderIsTold) {
+  const struct {
+    int lines;
+    bool endsWithEntry;
+    bool overflows;
+  } cases[] = {
+      {199, true, false}, {199, false, false}, {200, true, true}, {200, false, true}, {250, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lines << (c.endsWithEntry ? " + entry" : ""));
+    std::error_code ec;
+    std::filesystem::remove(dir / "Bike.bak", ec);
+    std::string bytes;
+    for (int i = 1; i <= c.lines; ++i) bytes += "Item " + std::to_string(i) + "\r\n";
+    if (c.endsWithEntry) bytes += "Add New Option\r\n";
+    OtherListsPresent();
+    WriteFile("Bike.VM", bytes);
+    if (c.overflows) {
+      // The notice waits for a key; the script has none, so it is still up.
+      EXPECT_THROW(LoadLists(), ScriptEnded);
+      EXPECT_NE(FindOnRow(13, "  Bike.VM has over 199 items: the whole file is kept in Bike.bak  "), 0);
+      EXPECT_EQ(ReadFile("Bike.bak"), bytes);
+    } else {
+      LoadLists();
+      EXPECT_FALSE(std::filesystem::exists(dir / "Bike.bak"));
+    }
+    const AttributeList& bike = attributeLists[Bike];
+    EXPECT_EQ(bike.listCount, c.overflows ? 200 : c.lines + 1);
+    EXPECT_EQ(bike.Item(1), "Item 1");
+    EXPECT_EQ(bike.Item(199), "Item 199");
+    EXPECT_EQ(bike.Item(bike.listCount), kAdd);
+    EXPECT_EQ(ReadFile("Bike.VM"), bytes);
+  }
+}
+
+TEST_F(ListsTest, ItemNumbersOutsideTheListReadAsEmpty) {
+  OtherListsPresent();
+  WriteFile("Bike.VM", "Road\r\nAdd New Option\r\n");
+  LoadLists();
+  const AttributeList& bike = attributeLists[Bike];
+  EXPECT_EQ(bike.Item(1), "Road");
+  EXPECT_EQ(bike.Item(2), kAdd);
+  for (int n : {0, 3, 199, 200, 255, -1}) EXPECT_EQ(bike.Item(n), "") << n;
+}
+
+}  // namespace

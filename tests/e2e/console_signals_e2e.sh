@@ -1,0 +1,26 @@
+#!/bin/bash
+# Stopping the program from outside leaves a working terminal.
+. "$(dirname "$0")/lib.sh"
+
+for sig in TERM HUP INT; do
+  vm_start
+  vm_skip_opening
+  vm_wait_row 2 "ride Data"
+  vm_keys d
+  vm_wait_for "Add Ride"
+  vm_signal "$sig"
+  vm_wait_exit
+  case $sig in TERM) want=143 ;; HUP) want=129 ;; INT) want=130 ;; esac
+  [ "$VM_RC" = "$want" ] || vm_fail "SIG$sig gave exit code $VM_RC, expected $want"
+  vm_expect_terminal_restored
+  vm_tmux kill-server
+done
+
+# Ctrl+C from the keyboard stops it the same way.
+vm_start
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_keys C-c
+vm_expect_exit 130
+vm_expect_terminal_restored
+vm_pass

@@ -1,0 +1,52 @@
+#!/bin/bash
+# Terminals that are not a roomy colour xterm.
+. "$(dirname "$0")/lib.sh"
+
+# Standard input not a terminal: refused before the screen is touched.
+out=$("$VELOMAR" </dev/null 2>&1)
+rc=$?
+[ "$rc" = 4 ] || vm_fail "stdin /dev/null gave exit code $rc, expected 4"
+case $out in *"not a terminal"*) ;; *) vm_fail "no clear message: $out" ;; esac
+
+# Too small: the request, then the screen once the window is large enough.
+vm_start xterm-256color 70 20
+vm_wait_for "at least 80 columns"
+vm_resize 80 25
+vm_wait_gone "at least 80 columns"
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_resize 60 25
+vm_wait_for "at least 80 columns"
+vm_resize 100 30
+vm_wait_row 2 "ride Data"
+# The screen stays at the top left of a larger window.
+[ "$(vm_row 2 | cut -c 1-4)" = "│   " ] || vm_fail "row 2 does not start at column 1"
+vm_keys v
+vm_wait_for "About Velomar"
+vm_keys Up Enter
+vm_expect_exit 0
+vm_expect_terminal_restored
+vm_tmux kill-server
+
+# No colours: the program still runs, with the menu readable.
+vm_start "$VM_MONO_TERM"
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_row_has_sgr 2 44 && vm_fail "colours sent to a terminal without them"
+vm_keys v
+vm_wait_for "About Velomar"
+vm_keys Up Enter
+vm_expect_exit 0
+vm_expect_terminal_restored
+vm_tmux kill-server
+
+# A locale that is not UTF-8: line drawing and ASCII, no stray bytes.
+VM_LANG=C vm_start
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_row 5 | grep -q '[^ -~]' && ! vm_row 5 | grep -q '▒' && vm_fail "row 5 shows odd characters: $(vm_row 5)"
+vm_keys v
+vm_wait_for "About Velomar"
+vm_keys Up Enter
+vm_expect_exit 0
+vm_pass

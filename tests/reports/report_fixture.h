@@ -1,0 +1,119 @@
+// A ride chain and seven small lists for the report tests, built by hand so
+// each test shows exactly which rides and values it reports on.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/dates.h"
+#include "core/lists.h"
+#include "core/real6.h"
+#include "core/rides.h"
+#include "support/capture_printer.h"
+#include "support/fixtures.h"
+
+struct RideSpec {
+  std::string date = "12/01/92";  // MM/DD/YY
+  double miles = 10;
+  int hours = 1;
+  int minutes = 0;
+  uint8_t bike = 1, startLoc = 1, finishLoc = 1, route = 1, weather = 1, user1 = 1, user2 = 1;
+  int16_t weight = 0;
+  uint8_t pulse = 0;
+};
+
+class ReportTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    SetList(Bike, {"Trek", "Bianchi", "Cannondale", "Dahon"});
+    SetList(Start, {"Home", "Office"});
+    SetList(Finish, {"Lake", "Park"});
+    SetList(Route, {"River Road", "Hill Loop"});
+    SetList(Weather, {"Sunny", "Rainy"});
+    SetList(User1, {"Solo", "Club"});
+    SetList(User2, {"Flat", "Windy"});
+  }
+  void TearDown() override {
+    ReleaseChain();
+    DataTest::TearDown();
+  }
+
+  // The list's values followed by its "Add New Option" entry.
+  static void SetList(ListKind kind, std::initializer_list<const char*> values) {
+    AttributeList& list = ListOf(kind);
+    list = AttributeList{};
+    int n = 0;
+    for (const char* v : values) list.items[n++] = v;
+    list.items[n++] = kAddNewOption;
+    list.listCount = static_cast<uint8_t>(n);
+  }
+
+  // Appends a ride at the end of the chain (the tests add them in date order).
+  RideRecord* AddRide(const RideSpec& spec) {
+    RideRecord* ride = AllocateRide();
+    *ride = RideRecord{};
+    ride->rideDate = TextToDayNumber(spec.date, MMDDYY);
+    ride->miles = DoubleToReal6(spec.miles);
+    ride->hours = static_cast<uint8_t>(spec.hours);
+    ride->minutes = static_cast<uint8_t>(spec.minutes);
+    ride->bike = spec.bike;
+    ride->startLoc = spec.startLoc;
+    ride->finishLoc = spec.finishLoc;
+    ride->route = spec.route;
+    ride->weather = spec.weather;
+    ride->user1 = spec.user1;
+    ride->user2 = spec.user2;
+    ride->weight = spec.weight;
+    ride->pulse = spec.pulse;
+    ride->prevRide = lastRide;
+    ride->nextRide = nullptr;
+    if (lastRide != nullptr) lastRide->nextRide = ride;
+    else firstRide = ride;
+    lastRide = ride;
+    rides.push_back(ride);
+    return ride;
+  }
+
+  // `count` rides a day apart from December 1, 1992 on, all alike but the date.
+  void AddRides(int count, RideSpec spec = {}) {
+    for (int i = 0; i < count; ++i) {
+      spec.date = DayNumberToText(TextToDayNumber("12/01/92", MMDDYY) + static_cast<int>(rides.size()), MMDDYY);
+      AddRide(spec);
+    }
+  }
+
+  void ReleaseChain() {
+    RideRecord* ride = firstRide;
+    while (ride != nullptr) {
+      RideRecord* next = ride->nextRide;
+      ReleaseRide(ride);
+      ride = next;
+    }
+    firstRide = lastRide = currentRide = reportFrom = reportTo = nullptr;
+    rides.clear();
+  }
+
+  std::vector<int> Marks() const {
+    std::vector<int> marks;
+    for (const RideRecord* ride : rides) marks.push_back(ride->reportMark);
+    return marks;
+  }
+
+  // Runs `body` until the script runs out; false when it ended on its own.
+  static bool StopsForInput(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const ScriptEnded&) {
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<RideRecord*> rides;
+  CapturePrinter printer;
+  PrinterScope printerScope{&printer};
+};

@@ -1,0 +1,363 @@
+// The ride entry form: its summary rows, the option screens and the pick
+// lists through which new list items are added.
+#include "rides/ride_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "core/app.h"
+#include "core/dates.h"
+#include "rides/ride_fixtures.h"
+#include "screen/screen.h"
+#include "widgets/prompts.h"
+
+namespace {
+
+constexpr DayNumber kToday = 33955;  // 12/19/92, the fixed clock's date
+
+class EnterRideTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    FreshLists();
+    ResetRide();
+  }
+  void ResetRide() {
+    ride = RideRecord{};
+    ride.rideDate = kToday;
+    ride.bike = ride.startLoc = ride.finishLoc = ride.route = ride.weather = ride.user1 = ride.user2 = 1;
+    currentRide = &ride;
+  }
+  void TearDown() override {
+    currentRide = nullptr;
+    DataTest::TearDown();
+  }
+  // Runs the form with the keys and a final Quit.
+  void Run(const std::vector<KeyCode>& keys) {
+    for (KeyCode k : keys) console.Key(k);
+    console.Key('q');
+    EnterRide(false);
+    EXPECT_EQ(console.Pending(), 0u) << ScreenDump();
+  }
+  void RunTyping(const std::string& prefix, const std::string& text, const std::vector<KeyCode>& after) {
+    console.Type(prefix);
+    console.Type(text);
+    Run(after);
+  }
+  // Runs the keys and stops wherever the form is waiting when they run out.
+  void RunUntilWaiting(std::initializer_list<KeyCode> keys) {
+    console.Keys(keys);
+    EXPECT_THROW(EnterRide(false), ScriptEnded);
+  }
+  RideRecord ride{};
+};
+
+struct Marker {
+  int row;
+  const char* text;
+};
+const Marker kMarkers[] = {
+    {9, " Please Define Bike  "},  {10, " Please input miles  "},   {11, " Please input time   "},
+    {12, " Define Start Loc.   "}, {13, " Define Finish Loc.  "},   {14, " Define Ride Route   "},
+    {15, " Define Weather Cond."}, {16, " Define User Item #1 "},   {17, " Define User Item #2 "},
+    {18, " Optional Wgt. Entry  "}, {19, " Optional Pulse Entry "},
+};
+
+void ExpectMarker(const Marker& m) {
+  SCOPED_TRACE(m.text);
+  std::string text = m.text;
+  EXPECT_EQ(TextAt(29, m.row, static_cast<int>(text.size())), text);
+  for (int col = 29; col < 29 + static_cast<int>(text.size()); ++col) {
+    EXPECT_EQ(ForeAt(col, m.row), 15) << col;
+    EXPECT_EQ(BackAt(col, m.row), 4) << col;
+  }
+}
+
+TEST_F(EnterRideTest, FreshRideShowsEveryMarkerInRedAndNoSpeed) {
+  Run({});
+  EXPECT_FALSE(sharedAnswer);
+  EXPECT_EQ(TextAt(30, 8, 8), "12/19/92");
+  EXPECT_EQ(ForeAt(30, 8), 15);
+  EXPECT_EQ(BackAt(30, 8), 0);
+  for (const Marker& m : kMarkers) ExpectMarker(m);
+  EXPECT_EQ(TextAt(28, 20, 23), std::string(23, ' '));
+  EXPECT_EQ(BackAt(30, 20), 0);
+}
+
+TEST_F(EnterRideTest, DefinedValuesStandInWhiteOnBlackWithTheSpeed) {
+  FillList(Bike, {"Trek", "Cube"});
+  FillList(Start, {"Home"});
+  FillList(Finish, {"Work"});
+  FillList(Route, {"River"});
+  FillList(Weather, {"Sunny"});
+  FillList(User1, {"Solo"});
+  FillList(User2, {"Fast"});
+  ride.bike = 2;
+  ride.miles = DoubleToReal6(20);
+  ride.hours = 1;
+  ride.minutes = 20;
+  ride.weight = 160;
+  ride.pulse = 120;
+  Run({});
+  struct Row {
+    int row, col;
+    const char* text;
+  };
+  const Row rows[] = {
+      {9, 30, "Cube "},   {10, 30, "20.00 "},  {11, 30, "1"}, {11, 32, " hrs"}, {11, 38, "20"}, {11, 40, " min"}, {12, 30, "Home "},
+      {13, 30, "Work "},  {14, 30, "River "},  {15, 30, "Sunny"}, {16, 30, "Solo "},  {17, 30, "Fast "},
+      {18, 30, "160 "},   {19, 30, "120 "},    {20, 30, " Avg. Spd. = 15.00 "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(TextAt(r.col, r.row, static_cast<int>(std::string(r.text).size())), r.text);
+    EXPECT_EQ(ForeAt(r.col, r.row), 15);
+    EXPECT_EQ(BackAt(r.col, r.row), 0);
+    EXPECT_EQ(BackAt(29, r.row), 0);
+  }
+}
+
+TEST_F(EnterRideTest, TimeRowShowsOnlyThePartsThatAreSet) {
+  ride.minutes = 45;
+  Run({});
+  EXPECT_EQ(TextAt(29, 11, 9), std::string(9, ' '));
+  EXPECT_EQ(TextAt(38, 11, 6), "45 min");
+  EXPECT_EQ(BackAt(29, 11), 0);
+
+  ride.hours = 2;
+  ride.minutes = 0;
+  Run({});
+  EXPECT_EQ(TextAt(30, 11, 6), "2  hrs");
+  EXPECT_EQ(TextAt(38, 11, 6), "      ");
+}
+
+TEST_F(EnterRideTest, ItemNumbersOutsideTheListShowTheMarker) {
+  FillList(Bike, {"Trek"});
+  for (uint8_t item : {uint8_t{0}, uint8_t{2}, uint8_t{3}, uint8_t{255}}) {
+    SCOPED_TRACE(item);
+    ride.bike = item;
+    Run({});
+    ExpectMarker(kMarkers[0]);
+  }
+}
+
+TEST_F(EnterRideTest, MenuInstructionsAndSummaryShareTheScreen) {
+  RunUntilWaiting({});
+  EXPECT_NE(FindOnRow(4, "Ride Info Input"), 0);
+  EXPECT_NE(FindOnRow(5, "Select Option"), 0);
+  EXPECT_EQ(TextAt(6, 8, 18), "  Date            ");
+  EXPECT_EQ(TextAt(6, 21, 18), "  Quit            ");
+  EXPECT_EQ(CellAt(5, 8).ch, 16);  // the pointer on Date
+  EXPECT_EQ(TextAt(56, 5, 15), "      IMPORTANT");
+  EXPECT_EQ(TextAt(56, 20, 22), "press ENTER to select.");
+  EXPECT_EQ(BackAt(56, 20), 1);
+  EXPECT_EQ(TextAt(29, 9, 21), " Please Define Bike  ");
+}
+
+TEST_F(EnterRideTest, SaveAndQuitEndTheFormWithTheirAnswers) {
+  console.Key('v');
+  EnterRide(false);
+  EXPECT_TRUE(sharedAnswer);
+  console.Key('Q');
+  EnterRide(true);
+  EXPECT_FALSE(sharedAnswer);
+  // Esc in the menu runs the highlighted option: the date screen, ended by Enter.
+  console.Keys({KeyEsc, KeyEnter, 'v'});
+  EnterRide(false);
+  EXPECT_TRUE(sharedAnswer);
+  EXPECT_EQ(console.Pending(), 0u);
+}
+
+TEST_F(EnterRideTest, ValueScreensStoreWhatWasAccepted) {
+  struct Case {
+    const char* what;
+    const char* keys;  // typed after the option letter
+    std::vector<KeyCode> after;
+    int hours, minutes, weight, pulse;
+  };
+  const Case cases[] = {
+      {"hours and minutes", "t2", {KeyEnter, '3', '5', KeyEnter}, 2, 35, 0, 0},
+      {"minutes asked after the hours were abandoned", "t", {KeyEsc, '4', '5', KeyEnter}, 0, 45, 0, 0},
+      {"minutes abandoned", "t3", {KeyEnter, KeyEsc}, 3, 0, 0, 0},
+      {"weight", "g160", {KeyEnter}, 0, 0, 160, 0},
+      {"pulse", "p120", {KeyEnter}, 0, 0, 0, 120},
+      {"pulse out of range, then abandoned", "p300", {KeyEnter, KeySpace, KeyEsc}, 0, 0, 0, 0},
+      {"pulse out of range, then corrected", "p300", {KeyEnter, KeySpace, KeyBackspace, KeyBackspace, KeyBackspace,
+                                                      '9', '9', KeyEnter},
+       0, 0, 0, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRide();
+    console.Type(c.keys);
+    for (KeyCode k : c.after) console.Key(k);
+    console.Key('q');
+    EnterRide(false);
+    EXPECT_EQ(console.Pending(), 0u);
+    EXPECT_EQ(ride.hours, c.hours);
+    EXPECT_EQ(ride.minutes, c.minutes);
+    EXPECT_EQ(ride.weight, c.weight);
+    EXPECT_EQ(ride.pulse, c.pulse);
+    EXPECT_EQ(askLastKey, 0);
+  }
+}
+
+TEST_F(EnterRideTest, MilesAreStoredAsReal6) {
+  RunTyping("m", "12.5", {KeyEnter});
+  const Real6 expected{{0x84, 0, 0, 0, 0, 0x48}};
+  EXPECT_EQ(ride.miles, expected);
+  // Esc keeps the distance.
+  RunTyping("m", "7", {KeyEsc});
+  EXPECT_DOUBLE_EQ(Real6ToDouble(ride.miles), 12.5);
+}
+
+TEST_F(EnterRideTest, NegativeWeightStartsAsZero) {
+  ride.weight = -5;
+  Run({'g', KeyEnter});
+  EXPECT_EQ(ride.weight, 0);
+}
+
+TEST_F(EnterRideTest, ValueScreenLayout) {
+  RunUntilWaiting({'m'});
+  EXPECT_NE(FindOnRow(7, " Please input the mileage for this ride "), 0);
+  EXPECT_EQ(BackAt(40, 7), 1);
+  EXPECT_NE(FindOnRow(13, " Mileage "), 0);
+  EXPECT_NE(FindOnRow(18, "HOME key to move to beginning of input line"), 0);
+  EXPECT_NE(FindOnRow(20, "INSERT key toggles input/overstrike mode"), 0);
+}
+
+TEST_F(EnterRideTest, DateScreenEditsTheRideDate) {
+  Run({'d', KeyAltD, '0', '7', '0', '4', '9', '2', KeyEnter});
+  EXPECT_EQ(ride.rideDate, TextToDayNumber("07/04/92", MMDDYY));
+
+  RunUntilWaiting({'d'});
+  EXPECT_EQ(TextAt(32, 13, 6), " Date ");
+  EXPECT_EQ(TextAt(40, 13, 8), "07/04/92");
+  EXPECT_NE(FindOnRow(18, "HOME key to move to beginning of input line"), 0);
+}
+
+TEST_F(EnterRideTest, DateScreenRefusesEsc) {
+  size_t beeps = console.beeps.size();
+  Run({'d', KeyEsc, KeyEnter});
+  EXPECT_GT(console.beeps.size(), beeps);
+  EXPECT_EQ(ride.rideDate, kToday);
+}
+
+TEST_F(EnterRideTest, AddNewOptionPutsTheItemBeforeItAndSavesTheList) {
+  RunTyping("b", "", {KeyEnter, 'T', 'r', 'e', 'k', KeyEnter});
+  EXPECT_EQ(ListOf(Bike).listCount, 2);
+  EXPECT_EQ(ListOf(Bike).items[0], "Trek");
+  EXPECT_EQ(ListOf(Bike).items[1], "Add New Option");
+  EXPECT_EQ(ride.bike, 1);
+  EXPECT_EQ(ReadFile("Bike.VM"), "Trek\r\nAdd New Option\r\n");
+  EXPECT_EQ(TextAt(30, 9, 5), "Trek ");
+
+  // The second item goes between the first and "Add New Option"; the rider's
+  // other list files are not touched.
+  RunTyping("w", "", {KeyEnd, KeyEnter, 'S', 'u', 'n', KeyEnter});
+  RunTyping("b", "", {KeyEnd, KeyEnter, 'c', 'U', 'b', 'e', KeyEnter});
+  EXPECT_EQ(ReadFile("Bike.VM"), "Trek\r\ncUbe\r\nAdd New Option\r\n");
+  EXPECT_EQ(ReadFile("Weather.VM"), "Sun\r\nAdd New Option\r\n");
+  EXPECT_EQ(ride.bike, 2);
+  EXPECT_EQ(ride.weather, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Routes.VM"));
+}
+
+TEST_F(EnterRideTest, EveryListOptionOpensItsOwnList) {
+  struct Case {
+    KeyCode key;
+    ListKind kind;
+    const char* file;
+    uint8_t RideRecord::*field;
+  };
+  const Case cases[] = {
+      {'b', Bike, "Bike.VM", &RideRecord::bike},       {'s', Start, "Starts.VM", &RideRecord::startLoc},
+      {'e', Finish, "Finishes.VM", &RideRecord::finishLoc}, {'r', Route, "Routes.VM", &RideRecord::route},
+      {'w', Weather, "Weather.VM", &RideRecord::weather}, {'u', User1, "User1.VM", &RideRecord::user1},
+      {'f', User2, "User2.VM", &RideRecord::user2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    FillList(c.kind, {"One"});
+    ride.*c.field = 2;
+    Run({c.key, KeyEnd, KeyEnter, 'T', 'w', 'o', KeyEnter});
+    EXPECT_EQ(ReadFile(c.file), "One\r\nTwo\r\nAdd New Option\r\n");
+    EXPECT_EQ(ride.*c.field, 2);
+  }
+}
+
+TEST_F(EnterRideTest, FullListTakesNoNewItem) {
+  AttributeList& list = ListOf(Bike);
+  for (int i = 0; i < kListSlots - 1; ++i) list.items[i] = "Bike " + std::to_string(i + 1);
+  list.items[kListSlots - 1] = kAddNewOption;
+  list.listCount = kListSlots;
+  ride.bike = 5;
+  RunUntilWaiting({'b', KeyEnd, KeyEnter});
+  EXPECT_NE(ScreenDump().find("This list is full"), std::string::npos) << ScreenDump();
+  EXPECT_EQ(BackAt(40, 14), 7);
+
+  // The notice goes with any key; nothing was added or written.
+  ride.bike = 5;
+  Run({'b', KeyEnd, KeyEnter, KeySpace});
+  EXPECT_EQ(list.listCount, kListSlots);
+  EXPECT_EQ(list.items[kListSlots - 1], kAddNewOption);
+  EXPECT_EQ(ride.bike, kListSlots);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Bike.VM"));
+  ExpectMarker(kMarkers[0]);
+}
+
+TEST_F(EnterRideTest, EmptiedListStillOffersAddNewOption) {
+  ListOf(Route) = AttributeList{};
+  Run({'r', KeyEnter, 'H', 'i', 'l', 'l', 's', KeyEnter});
+  EXPECT_EQ(ReadFile("Routes.VM"), "Hills\r\nAdd New Option\r\n");
+  EXPECT_EQ(ride.route, 1);
+}
+
+TEST_F(EnterRideTest, PickListScreenShowsTheTitle) {
+  FillList(Bike, {"Trek"});
+  RunUntilWaiting({'b'});
+  int col = FindOnRow(4, "Select Bike");
+  EXPECT_EQ(col, 52 + (26 - 11) / 2);
+  EXPECT_EQ(BackAt(col, 4), 1);
+  EXPECT_EQ(TextAt(56, 7, 4), "Trek");
+  EXPECT_EQ(TextAt(56, 8, 14), "Add New Option");
+}
+
+TEST_F(EnterRideTest, NewItemScreenExplainsTheHotKey) {
+  RunUntilWaiting({'b', KeyEnter});
+  EXPECT_NE(FindOnRow(13, "New Item => "), 0);
+  EXPECT_NE(FindOnRow(18, "The FIRST Capital letter in your input will become the"), 0);
+  EXPECT_NE(FindOnRow(19, "HOT KEY for future selection from this list."), 0);
+  EXPECT_NE(FindOnRow(21, "Press the ESC key to quit without saving changes."), 0);
+}
+
+TEST_F(EnterRideTest, EscInThePickListTakesTheFirstItem) {
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> keys;
+    std::vector<std::string> items;
+    uint8_t bike;
+  };
+  const Case cases[] = {
+      {"Esc on the second item", {KeyDown, KeyEsc}, {"Trek", "Cube", "Add New Option"}, 1},
+      {"Esc on Add New Option still adds the item",
+       {KeyEnd, KeyEsc, 'F', 'o', 'x', KeyEnter},
+       {"Trek", "Cube", "Fox", "Add New Option"},
+       1},
+      {"new item abandoned", {KeyEnd, KeyEnter, 'F', 'o', 'x', KeyEsc}, {"Trek", "Cube", "Add New Option"}, 3},
+      {"empty new item", {KeyEnd, KeyEnter, KeyEnter}, {"Trek", "Cube", "Add New Option"}, 3},
+      {"Enter on an item", {KeyDown, KeyEnter}, {"Trek", "Cube", "Add New Option"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillList(Bike, {"Trek", "Cube"});
+    ride.bike = 2;
+    console.Key('b');
+    Run(c.keys);
+    const AttributeList& list = ListOf(Bike);
+    ASSERT_EQ(list.listCount, c.items.size());
+    for (size_t i = 0; i < c.items.size(); ++i) EXPECT_EQ(list.items[i], c.items[i]);
+    EXPECT_EQ(ride.bike, c.bike);
+  }
+}
+
+}  // namespace

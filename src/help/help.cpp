@@ -13,8 +13,8 @@ constexpr int kWhite = 15, kBlack = 0, kBlue = 1, kGreen = 2, kMagenta = 5;
 constexpr int kDoubleFrame = 2;
 constexpr int kHelpPages = 7;
 
-const char* const kCreditTools = "Written in C++20, built with CMake and GCC, tested with GoogleTest";
-const char* const kCreditScreen = "Text windows and menus drawn by its own toolkit over ncurses";
+const char* const kCreditTools = "Written in C++20 with CMake, GCC and GoogleTest";
+const char* const kCreditScreen = "Screen toolkit: its own text windows and menus over ncurses";
 
 struct HelpLine {
   int row;

@@ -1,10 +1,13 @@
 #include "platform/chart_display.h"
 
 #include <chafa.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 const PaletteColour kPcPalette[16] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
@@ -101,6 +104,51 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+// Where several colours meet in one pixel of a smaller picture, the one that
+// matters most wins: the curve and the texts over the circles, the title, and
+// the grid, all over the black background. Averaging would fade the charts'
+// one-pixel lines into the background.
+constexpr uint8_t kRank[16] = {0, 1, 3, 4, 13, 5, 6, 15, 2, 7, 14, 8, 9, 10, 11, 12};
+
+std::vector<uint8_t> ShrinkKeepingLines(const uint8_t* pixels, int width, int height, int newWidth,
+                                        int newHeight) {
+  std::vector<uint8_t> out(static_cast<size_t>(newWidth) * newHeight);
+  for (int ty = 0; ty < newHeight; ++ty) {
+    const int y1 = static_cast<int>(int64_t(ty) * height / newHeight);
+    const int y2 = std::max(y1 + 1, static_cast<int>(int64_t(ty + 1) * height / newHeight));
+    for (int tx = 0; tx < newWidth; ++tx) {
+      const int x1 = static_cast<int>(int64_t(tx) * width / newWidth);
+      const int x2 = std::max(x1 + 1, static_cast<int>(int64_t(tx + 1) * width / newWidth));
+      uint8_t best = 0;
+      for (int y = y1; y < y2 && y < height; ++y)
+        for (int x = x1; x < x2 && x < width; ++x) {
+          const uint8_t c = pixels[static_cast<size_t>(y) * width + x] & 15;
+          if (kRank[c] > kRank[best]) best = c;
+        }
+      out[static_cast<size_t>(ty) * newWidth + tx] = best;
+    }
+  }
+  return out;
+}
+
+// The block elements by the quarters they fill: bit 0 top left, 1 top right,
+// 2 bottom left, 3 bottom right.
+constexpr char32_t kQuarterSymbols[16] = {U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
+                                          U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
+                                          U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+
+// A symbol with its colours swapped, so that the foreground is the colour that
+// matters (the one a terminal without colours would still show).
+bool InvertQuarterSymbol(char32_t& ch) {
+  for (int bits = 0; bits < 16; ++bits) {
+    if (kQuarterSymbols[bits] == ch) {
+      ch = kQuarterSymbols[15 - bits];
+      return true;
+    }
+  }
+  return false;
+}
+
 bool SaneSize(int width, int height, int cols, int rows) {
   return width > 0 && height > 0 && cols > 0 && rows > 0 && width <= 16384 && height <= 16384 &&
          cols <= 4096 && rows <= 4096;
@@ -148,16 +196,67 @@ ChartOutput ChooseChartOutput(const TerminalFacts& facts) {
   return ChartOutput::Symbols;
 }
 
+namespace {
+
+std::string Base64(const uint8_t* data, size_t size) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (size_t i = 0; i < size; i += 3) {
+    uint32_t v = uint32_t(data[i]) << 16;
+    if (i + 1 < size) v |= uint32_t(data[i + 1]) << 8;
+    if (i + 2 < size) v |= data[i + 2];
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < size ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < size ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// The kitty graphics protocol takes the chart at its own size, compressed, and
+// scales it onto the cells itself: a few kilobytes where chafa's uncompressed
+// RGBA at the window's size would be megabytes.
+std::string KittySequence(const uint8_t* pixels, int width, int height, int cols, int rows) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    const PaletteColour& c = kPcPalette[pixels[i] & 15];
+    rgb[i * 3] = c.r, rgb[i * 3 + 1] = c.g, rgb[i * 3 + 2] = c.b;
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK) return {};
+  const std::string data = Base64(packed.data(), packedSize);
+  // At most 4096 bytes of data per escape sequence.
+  constexpr size_t kChunk = 4096;
+  std::string out;
+  for (size_t at = 0; at < data.size() || at == 0; at += kChunk) {
+    const bool more = at + kChunk < data.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      out += "a=T,f=24,o=z,q=2,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
+             ",c=" + std::to_string(cols) + ",r=" + std::to_string(rows) + ",";
+    }
+    out += more ? "m=1;" : "m=0;";
+    out.append(data, at, kChunk);
+    out += "\x1b\\";
+    if (data.empty()) break;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
                                     int cols, int rows, int pixelWidth, int pixelHeight) {
   if (output == ChartOutput::Symbols || pixels == nullptr || !SaneSize(width, height, cols, rows))
     return {};
+  if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows);
   int cellWidth = pixelWidth / cols, cellHeight = pixelHeight / rows;
   if (cellWidth <= 0 || cellHeight <= 0) return {};
 
   ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_pixel_mode(
-      config.get(), output == ChartOutput::Kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);
   chafa_canvas_config_set_geometry(config.get(), cols, rows);
   chafa_canvas_config_set_cell_geometry(config.get(), cellWidth, cellHeight);
   chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
@@ -180,14 +279,11 @@ std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int hei
   if (pixels == nullptr || !SaneSize(width, height, cols, rows)) return {};
   ChafaPtr<ChafaSymbolMap> symbols(chafa_symbol_map_new());
   if (unicode) {
-    // Block elements and box drawing are in every terminal font; the newer
-    // legacy-computing symbols are not.
-    chafa_symbol_map_add_by_tags(
-        symbols.get(), static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                    CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
-                                                    CHAFA_SYMBOL_TAG_DIAGONAL | CHAFA_SYMBOL_TAG_HALF |
-                                                    CHAFA_SYMBOL_TAG_QUAD));
-    chafa_symbol_map_remove_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_BAD);
+    // Halves and quarters of a cell, from the block elements every terminal
+    // font has (the newer sextants are often missing).
+    chafa_symbol_map_add_by_tags(symbols.get(),
+                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                              CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
   } else {
     chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_ASCII);
   }
@@ -205,20 +301,38 @@ std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int hei
   chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
   ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
   if (!canvas) return {};
-  std::vector<uint8_t> rgba = ToRgba(pixels, width, height);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height,
-                               width * 4);
+  // The chart shrunk to a quarter of a cell per pixel, each quarter then filled
+  // in: a one-pixel line anywhere in a cell keeps a quarter cell of its colour,
+  // where the best symbol of the plain picture would often be a blank.
+  const int quarterCols = cols * 2, quarterRows = rows * 2;
+  std::vector<uint8_t> quarters = ShrinkKeepingLines(pixels, width, height, quarterCols, quarterRows);
+  const int bigWidth = cols * CHAFA_SYMBOL_WIDTH_PIXELS, bigHeight = rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
+  std::vector<uint8_t> big(static_cast<size_t>(bigWidth) * bigHeight);
+  for (int y = 0; y < bigHeight; ++y)
+    for (int x = 0; x < bigWidth; ++x)
+      big[static_cast<size_t>(y) * bigWidth + x] =
+          quarters[static_cast<size_t>(y * quarterRows / bigHeight) * quarterCols + x * quarterCols / bigWidth];
+  std::vector<uint8_t> rgba = ToRgba(big.data(), bigWidth, bigHeight);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), bigWidth, bigHeight,
+                               bigWidth * 4);
 
   std::vector<SymbolCell> cells(static_cast<size_t>(cols) * rows);
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
       SymbolCell& cell = cells[static_cast<size_t>(y) * cols + x];
-      gunichar ch = chafa_canvas_get_char_at(canvas.get(), x, y);
+      char32_t ch = chafa_canvas_get_char_at(canvas.get(), x, y);
       gint fg = 0, bg = 0;
       chafa_canvas_get_colors_at(canvas.get(), x, y, &fg, &bg);
       cell.fg = fg < 0 ? 0 : NearestPcColour(static_cast<uint32_t>(fg));
       cell.bg = bg < 0 ? 0 : NearestPcColour(static_cast<uint32_t>(bg));
       if (ch == 0 || (!unicode && ch >= 0x80)) ch = ' ';
+      if (unicode && kRank[cell.bg] > kRank[cell.fg]) {
+        char32_t inverted = ch;
+        if (InvertQuarterSymbol(inverted)) {
+          ch = inverted;
+          std::swap(cell.fg, cell.bg);
+        }
+      }
       // Where both colours fall on the same palette entry the symbol shows nothing:
       // a blank keeps the output short.
       if (cell.fg == cell.bg) ch = ' ';

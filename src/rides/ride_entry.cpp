@@ -2,6 +2,7 @@
 // screen per value, and the pick lists through which new list items are added.
 #include "rides/ride_entry.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/app.h"
@@ -283,7 +284,7 @@ void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute
     const std::string onlyEntry[1] = {kAddNewOption};
     ShowPickList(onlyEntry, kItemWidth, 1);
   } else {
-    ShowPickList(list.items, kItemWidth, listCount);
+    ShowPickList(list.items, kItemWidth, std::min<int>(listCount, kListSlots));
   }
   attribute = static_cast<uint8_t>(pickChoice);
   KeyCode endKey = pickLastKey;

@@ -379,13 +379,15 @@ std::string RealToText(double value, int decimals) {
   long long units = static_cast<long long>(scaled);
   const bool negative = units < 0;
   if (negative) units = -units;
-  std::string digits = std::to_string(units);
-  if (decimals > 0) {
-    if (static_cast<int>(digits.size()) <= decimals)
-      digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
-  }
-  return negative ? "-" + digits : digits;
+  char buffer[48];
+  long long divisor = 1;
+  for (int i = 0; i < decimals; ++i) divisor *= 10;
+  if (decimals > 0)
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%0*lld", negative ? "-" : "", units / divisor, decimals,
+                  units % divisor);
+  else
+    std::snprintf(buffer, sizeof buffer, "%s%lld", negative ? "-" : "", units);
+  return buffer;
 }
 
 long TextToLong(const std::string& text) {

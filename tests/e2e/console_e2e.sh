@@ -23,6 +23,7 @@ vm_wait_for "►About Velomar"
 vm_keys Up
 vm_wait_for "►Exit"
 vm_keys Enter
+vm_skip_closing
 vm_expect_exit 0
 vm_expect_terminal_restored
 vm_pass

@@ -8,6 +8,7 @@ for sig in TERM HUP INT; do
   vm_wait_row 2 "ride Data"
   vm_keys d
   vm_wait_for "Add Ride"
+  vm_log "sending SIG$sig"
   vm_signal "$sig"
   vm_wait_exit
   case $sig in TERM) want=143 ;; HUP) want=129 ;; INT) want=130 ;; esac

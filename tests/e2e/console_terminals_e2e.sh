@@ -20,10 +20,11 @@ vm_wait_for "at least 80 columns"
 vm_resize 100 30
 vm_wait_row 2 "ride Data"
 # The screen stays at the top left of a larger window.
-[ "$(vm_row 2 | cut -c 1-4)" = "│   " ] || vm_fail "row 2 does not start at column 1"
+vm_row 2 | grep -q "^│   Velomar" || vm_fail "row 2 does not start at column 1"
 vm_keys v
 vm_wait_for "About Velomar"
 vm_keys Up Enter
+vm_skip_closing
 vm_expect_exit 0
 vm_expect_terminal_restored
 vm_tmux kill-server
@@ -36,6 +37,7 @@ vm_row_has_sgr 2 44 && vm_fail "colours sent to a terminal without them"
 vm_keys v
 vm_wait_for "About Velomar"
 vm_keys Up Enter
+vm_skip_closing
 vm_expect_exit 0
 vm_expect_terminal_restored
 vm_tmux kill-server
@@ -48,5 +50,6 @@ vm_row 5 | grep -q '[^ -~]' && ! vm_row 5 | grep -q '▒' && vm_fail "row 5 show
 vm_keys v
 vm_wait_for "About Velomar"
 vm_keys Up Enter
+vm_skip_closing
 vm_expect_exit 0
 vm_pass

@@ -72,7 +72,7 @@ vm_fail() {
   echo "FAIL [$VM_NAME]: $*" >&2
   if vm_tmux has-session -t "$VM_SESSION" 2>/dev/null; then
     echo "---- screen ----" >&2
-    vm_screen | cat -A | sed 's/\$$//' >&2 || true
+    vm_screen >&2 || true
     echo "----------------" >&2
   fi
   if [ -s "$VM_TMP/stderr" ]; then
@@ -114,10 +114,13 @@ vm_start() {
 #!/bin/sh
 cd "$VM_WORK" || exit 1
 export TERM='$term' LANG='${VM_LANG:-C.UTF-8}' LC_ALL='${VM_LANG:-C.UTF-8}'
+# Ctrl+C reaches the whole foreground group: this shell must outlive it to note the exit code.
+trap : INT QUIT
 export ASAN_OPTIONS='log_path=$VM_TMP/asan:detect_leaks=1' UBSAN_OPTIONS='print_stacktrace=1:log_path=$VM_TMP/asan'
 sh -c 'echo \$\$ > "$VM_TMP/pid"; exec "\$0"' "$VELOMAR" 2>"$VM_TMP/stderr"
 echo \$? > "$VM_TMP/rc.tmp" && mv "$VM_TMP/rc.tmp" "$VM_TMP/rc"
 unset ASAN_OPTIONS UBSAN_OPTIONS
+trap - INT QUIT
 PS1='$ ' exec sh -i
 EOF
   chmod +x "$VM_TMP/run.sh"
@@ -149,8 +152,8 @@ vm_screen() { vm_tmux capture-pane -p -t "$VM_SESSION"; }
 vm_screen_colour() { vm_tmux capture-pane -p -e -t "$VM_SESSION"; }
 # One row (1-based) as plain text.
 vm_row() { vm_screen | sed -n "${1}p"; }
-# One row (1-based) with colour escapes.
-vm_row_colour() { vm_screen_colour | sed -n "${1}p"; }
+# One row (1-based) with colour escapes, starting from that row's own attributes.
+vm_row_colour() { vm_tmux capture-pane -p -e -t "$VM_SESSION" -S $(($1 - 1)) -E $(($1 - 1)); }
 
 vm_screen_has() { vm_screen | grep -qF -- "$1"; }
 
@@ -255,3 +258,9 @@ vm_row_has_sgr() {
 
 # A terminal without colours: vt100's terminfo has none.
 VM_MONO_TERM=vt100
+
+# The closing screen waits for a key too; one key goes past it.
+vm_skip_closing() {
+  vm_wait_for "${VM_CLOSING_TEXT:-Thank You}"
+  vm_keys Space
+}

@@ -86,13 +86,13 @@ class GraphChartTest : public ReportTest {
 };
 
 TEST_F(GraphChartTest, FrameIsThePlotRectangleInBlue) {
-  AddMiles({10, 20});
+  AddMiles({20, 10, 30});  // the curve meets the frame only at 95,373, 453,373 and 632,71
   DrawPerRideChart(1);
-  for (int x = kLeft; x <= kRight; x += 37) {
+  for (int x : {kLeft + 1, 150, 250, 350, 550, kRight - 1}) {
     EXPECT_EQ(GetPixel(x, kTop), 1) << x;
     EXPECT_EQ(GetPixel(x, kBottom), 1) << x;
   }
-  for (int y = kTop; y <= kBottom; y += 31) {
+  for (int y : {kTop + 4, 150, 250, 350, kBottom - 1}) {
     EXPECT_EQ(GetPixel(kLeft, y), 1) << y;
     EXPECT_EQ(GetPixel(kRight, y), 1) << y;
   }

@@ -1,0 +1,211 @@
+// What a pick list of 200 items costs when its highlight moves inside the shown
+// rows: cells changed on the screen, bytes the real console writes to a
+// terminal (a pseudo-terminal of 80 x 25 read back by a thread), and time.
+// A scrolling move (PgDn, a full redraw) is measured beside it for comparison.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console_curses.h"
+#include "screen/screen.h"
+#include "support/fake_console.h"
+#include "widgets/pick_list.h"
+
+namespace {
+
+// Counts what every present changes and, when a terminal is attached, what it
+// writes; keys come from a script.
+class MeasuringConsole : public Console {
+ public:
+  Console* terminal = nullptr;
+  std::atomic<long>* terminalBytes = nullptr;
+  std::deque<KeyCode> script;
+  std::vector<int> cellsPerPresent;
+  std::vector<long> bytesPerPresent;
+
+  bool HasColours() const override { return true; }
+  void Present(const CellGrid& grid, int col, int row, CursorShape shape) override {
+    const int before = cells_.cellsSent;
+    cells_.Present(grid, col, row, shape);
+    cellsPerPresent.push_back(cells_.cellsSent - before);
+    if (terminal != nullptr) {
+      const long start = SettledBytes();
+      terminal->Present(grid, col, row, shape);
+      bytesPerPresent.push_back(SettledBytes() - start);
+    }
+  }
+  InputEvent ReadEvent(int) override {
+    InputEvent e;
+    e.kind = InputEvent::Key;
+    e.key = KeyEnter;
+    if (!script.empty()) {
+      e.key = script.front();
+      script.pop_front();
+    }
+    return e;
+  }
+  void Beep(int, int) override {}
+  bool ShowImage(const uint8_t*, int, int, std::string*) override { return false; }
+  void Restore() override {}
+
+ private:
+  // The reader thread has caught up once the count stays put for a while.
+  long SettledBytes() const {
+    long seen = terminalBytes->load();
+    for (int quiet = 0; quiet < 3;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const long now = terminalBytes->load();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
+    return seen;
+  }
+  FakeConsole cells_;
+};
+
+std::vector<std::string> DateItems() {
+  // As the ride picker fills its table: dates, then its two group lines.
+  std::vector<std::string> items;
+  for (int n = 1; n <= 198; ++n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", 1 + n % 12, 1 + n % 28, 80 + n / 20);
+    items.push_back(text);
+  }
+  items.push_back("Earlier Rides");
+  items.push_back("Later Rides");
+  return items;
+}
+
+void SetUpList() {
+  InitScreenServices();
+  InitPickListSettings();
+  // The ride picker's settings: columns 50-67 from row 2, 21 rows.
+  pickColumn = 50;
+  pickRow = 2;
+  pickWidth = 12;
+  pickRows = 21;
+  pickFrameFore = 15;
+}
+
+constexpr int kMoves = 40;  // Down, Up, Down, ... within the shown rows
+
+// The presents after the first (the box) are one per move.
+void QueueMoves(MeasuringConsole& console) {
+  for (int m = 0; m < kMoves; ++m) console.script.push_back(m % 2 == 0 ? KeyDown : KeyUp);
+  console.script.push_back(KeyEnter);
+}
+
+double Average(const std::vector<int>& v, size_t from) {
+  double sum = 0;
+  for (size_t i = from; i < v.size(); ++i) sum += v[i];
+  return v.size() > from ? sum / static_cast<double>(v.size() - from) : 0;
+}
+
+void BM_PickListHighlightMove(benchmark::State& state) {
+  MeasuringConsole console;
+  SetConsole(&console);
+  SetUpList();
+  const auto items = DateItems();
+  for (auto _ : state) {
+    console.cellsPerPresent.clear();
+    QueueMoves(console);
+    ShowPickList(items.data(), 20, static_cast<int>(items.size()));
+    benchmark::DoNotOptimize(pickChoice);
+  }
+  state.SetItemsProcessed(state.iterations() * kMoves);
+  state.counters["cellsPerMove"] = Average(console.cellsPerPresent, 1);
+  state.counters["rowCells"] = pickWidth + 4;
+  SetConsole(nullptr);
+}
+
+// A pseudo-terminal of 80 x 25 with a thread that counts what arrives on it.
+struct PtyTerminal {
+  int master = -1, slave = -1;
+  std::atomic<long> bytes{0};
+  std::thread reader;
+  std::unique_ptr<CursesConsole> console;
+  std::string error;
+
+  bool Open() {
+    winsize ws{};
+    ws.ws_row = kScreenRows;
+    ws.ws_col = kScreenCols;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+      error = "openpty failed";
+      return false;
+    }
+    reader = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes += n;
+      }
+    });
+    CursesConsoleOptions options;
+    options.term = "xterm-256color";
+    options.handleSignals = false;
+    console = CursesConsole::Open(slave, slave, options, &error);
+    return console != nullptr;
+  }
+  ~PtyTerminal() {
+    if (console) console->Restore();
+    console.reset();
+    if (slave >= 0) close(slave);
+    if (reader.joinable()) reader.join();
+    if (master >= 0) close(master);
+  }
+};
+
+void MeasureOnTerminal(benchmark::State& state, KeyCode move) {
+  PtyTerminal pty;
+  if (!pty.Open()) {
+    state.SkipWithError(pty.error.c_str());
+    return;
+  }
+  MeasuringConsole console;
+  console.terminal = pty.console.get();
+  console.terminalBytes = &pty.bytes;
+  SetConsole(&console);
+  SetUpList();
+  const auto items = DateItems();
+  std::vector<long> bytes;
+  std::vector<int> cells;
+  for (auto _ : state) {
+    console.cellsPerPresent.clear();
+    console.bytesPerPresent.clear();
+    // The list starts afresh on every call; the box then one move.
+    console.script = {move, KeyEnter};
+    ShowPickList(items.data(), 20, static_cast<int>(items.size()));
+    bytes.push_back(console.bytesPerPresent.at(1));
+    cells.push_back(console.cellsPerPresent.at(1));
+  }
+  // The first call paints the whole screen; every later one is alike.
+  state.counters["bytesPerMove"] = static_cast<double>(bytes.back());
+  state.counters["cellsPerMove"] = cells.back();
+  state.counters["rowCells"] = pickWidth + 4;
+  SetConsole(nullptr);
+}
+
+void BM_PickListHighlightMoveTerminal(benchmark::State& state) { MeasureOnTerminal(state, KeyDown); }
+void BM_PickListScrollTerminal(benchmark::State& state) { MeasureOnTerminal(state, KeyPgDn); }
+
+BENCHMARK(BM_PickListHighlightMove)->Unit(benchmark::kMicrosecond);
+// Each present waits for the terminal's bytes to settle, so the time here is not the point.
+BENCHMARK(BM_PickListHighlightMoveTerminal)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickListScrollTerminal)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

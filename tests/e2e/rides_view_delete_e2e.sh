@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# View Rides shows the thirteen fields and the speed; Delete Ride with N keeps
+# the ride, with Y removes it, and deleting the last ride removes the file.
+. "$(dirname "$0")/lib.sh"
+
+hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
+
+# A ride record: day number, Real6 miles (12 hex digits), hours, minutes, bike, weight, pulse.
+ride() {
+  local d=$1 miles=$2 h=$3 m=$4 bike=$5 w=$6 p=$7 i
+  printf '\x00\x00\x00\x00'
+  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
+  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
+  printf "\\x$(printf %02x "$h")\\x$(printf %02x "$m")\\x$(printf %02x "$bike")"
+  printf '\x01\x01\x01\x01\x01\x01'
+  printf "\\x$(printf %02x "$w")\\x00\\x$(printf %02x "$p")\\x00"
+  printf '\x00\x00\x00\x00'
+}
+M20=850000000020 M30=850000000070
+
+cd "$VM_WORK" || exit 1
+printf 'Trek\r\nCube\r\nAdd New Option\r\n' > Bike.VM
+printf 'Home\r\nAdd New Option\r\n' > Starts.VM
+printf 'Office\r\nAdd New Option\r\n' > Finishes.VM
+printf 'River road\r\nAdd New Option\r\n' > Routes.VM
+printf 'Sunny\r\nAdd New Option\r\n' > Weather.VM
+printf 'Solo\r\nAdd New Option\r\n' > User1.VM
+printf 'Fast\r\nAdd New Option\r\n' > User2.VM
+# 07/04/92 20 miles in 1 h 20 min on the Cube, weight 160, pulse 0; 07/05/92 30 miles in 2 h.
+{ ride 33787 $M20 1 20 2 160 0; ride 33788 $M30 2 0 1 0 120; } > Velomar.dat
+cp Velomar.dat "$VM_TMP/both"
+
+vm_start
+vm_skip_opening
+vm_wait_for "Graphic Reports"
+vm_keys d
+vm_wait_for "Delete Ride"
+
+vm_keys v
+vm_wait_for "Select a ride by using the UP and DOWN"
+vm_keys Enter
+vm_wait_for "Press any key or mouse button to continue"
+for t in "Date:" "Miles:" "Hours:" "Minutes:" "Bike:" "Route:" "Start:" "Finish:" "Weather:" \
+         "User 1:" "User 2:" "Weight:" "Pulse:" "07/04/92" "20.00" "Cube" "River road" "Home" \
+         "Office" "Sunny" "Solo" "Fast" "160" "Speed:" "15.00"; do
+  vm_expect "$t"
+done
+vm_row 7 | grep -q "Hours: *1.*Minutes: *20" || vm_fail "row 7: $(vm_row 7)"
+vm_row 17 | grep -q "Pulse: *0" || vm_fail "row 17: $(vm_row 17)"
+vm_expect_not "Delete this ride"
+vm_keys Space
+vm_wait_for "Delete Ride"
+vm_wait_gone "Press any key or mouse button to continue"
+
+# Delete, answered N: nothing changes.
+vm_keys d
+vm_wait_for "Select a ride by using the UP and DOWN"
+vm_keys Down Enter
+vm_wait_for "Delete this ride"
+vm_expect "30.00"
+vm_expect "15.00"       # the speed; the question's box covers its label
+vm_keys n
+vm_wait_for "Delete Ride"
+vm_wait_gone "Delete this ride"
+cmp -s Velomar.dat "$VM_TMP/both" || vm_fail "N changed Velomar.dat: $(hex Velomar.dat)"
+
+# Y removes the second ride.
+vm_keys d
+vm_wait_for "Select a ride by using the UP and DOWN"
+vm_keys Down Enter
+vm_wait_for "Delete this ride"
+vm_keys y
+vm_wait_for "Delete Ride"
+vm_wait_gone "Delete this ride"
+head -c 31 "$VM_TMP/both" > "$VM_TMP/first"
+cmp -s Velomar.dat "$VM_TMP/first" || vm_fail "after Y Velomar.dat holds $(hex Velomar.dat)"
+
+# The last ride: no picker, the question at once; Y removes the file.
+vm_keys d
+vm_wait_for "Delete this ride"
+vm_expect "07/04/92"
+vm_keys y
+vm_wait_for "Delete Ride"
+vm_wait_gone "Delete this ride"
+[ ! -e Velomar.dat ] || vm_fail "Velomar.dat is still there: $(hex Velomar.dat)"
+
+# Nothing left to view, edit or delete.
+vm_keys v
+vm_wait_for " Currently no rides to view "
+vm_keys Space
+vm_wait_gone " Currently no rides to view "
+vm_keys e
+vm_wait_for " Currently no rides to edit "
+vm_keys Space
+vm_wait_gone " Currently no rides to edit "
+vm_keys d
+vm_wait_for " Currently no rides to delete "
+vm_keys Space
+vm_wait_gone " Currently no rides to delete "
+vm_wait_for "Delete Ride"
+[ ! -e Velomar.dat ] || vm_fail "a ride file came back"
+
+vm_keys Escape
+vm_wait_gone "Delete Ride"
+vm_keys v
+vm_wait_for "About Velomar"
+vm_keys e
+vm_wait_for "Thank You for using Velomar"
+vm_keys Space
+vm_expect_exit 0
+vm_pass

@@ -1,0 +1,219 @@
+// The information screens: help pages, About, opening and closing screens.
+#include "help/help.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "screen/screen.h"
+#include "support/fixtures.h"
+
+namespace {
+
+class HelpTest : public ScreenTest {};
+
+uint8_t Ch(int col, int row) { return CellAt(col, row).ch; }
+uint8_t ShownCh(const FakeConsole& console, int col, int row) { return console.shown[row - 1][col - 1].ch; }
+std::string ShownText(const FakeConsole& console, int col, int row, int length) {
+  std::string s;
+  for (int c = col; c < col + length; ++c) s += static_cast<char>(ShownCh(console, c, row));
+  return s;
+}
+int ShownBack(const FakeConsole& console, int col, int row) { return console.shown[row - 1][col - 1].attr >> 4; }
+
+const char* const kTitles[] = {
+    "Velomar HELP                       page 1", "Ride Data Help                      page 2",
+    "Ride Data Help - continued          page 3", "Text Report                         page 4",
+    "Text Report - continued             page 5", "Graphics Report                     page 6",
+    "Lists Maintenance                   page 7",
+};
+
+// The page on the screen, by its title.
+int PageShown() {
+  for (int p = 1; p <= 7; ++p)
+    if (FindOnRow(5, kTitles[p - 1]) != 0) return p;
+  return 0;
+}
+
+TEST_F(HelpTest, PageKeys) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> keys;
+    int page;
+  } cases[] = {
+      {"starts on page 1", {}, 1},
+      {"PgDn", {KeyPgDn}, 2},
+      {"Right", {KeyRight, KeyRight}, 3},
+      {"PgUp on page 1 shows page 7", {KeyPgUp}, 7},
+      {"Left on page 1 shows page 7", {KeyLeft}, 7},
+      {"PgDn on page 7 shows page 1", {KeyPgUp, KeyPgDn}, 1},
+      {"Right on page 7 shows page 1", {KeyLeft, KeyRight}, 1},
+      {"round the pages", {KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn}, 2},
+      {"Esc does not leave", {KeyPgDn, KeyEsc}, 2},
+      {"other keys and the mouse redraw the page",
+       {KeyPgDn, KeyPgDn, KeyHome, KeyUp, KeyDown, KeyEnter, 'q', MouseLeftButton, MouseRightButton, MouseDown}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (KeyCode k : c.keys) console.Key(k);
+    EXPECT_THROW(ShowHelp(), ScriptEnded);
+    EXPECT_EQ(PageShown(), c.page);
+  }
+}
+
+TEST_F(HelpTest, EndLeavesFromAnyPage) {
+  for (auto keys : {std::vector<KeyCode>{KeyEnd}, std::vector<KeyCode>{KeyPgUp, KeyPgUp, KeyEsc, KeyEnd}}) {
+    for (KeyCode k : keys) console.Key(k);
+    ShowHelp();
+    EXPECT_EQ(console.Pending(), 0u);
+  }
+  // The next call starts on page 1 again.
+  EXPECT_THROW(ShowHelp(), ScriptEnded);
+  EXPECT_EQ(PageShown(), 1);
+}
+
+TEST_F(HelpTest, EveryPageIsDrawnWhole) {
+  for (int page = 1; page <= 7; ++page) {
+    SCOPED_TRACE(page);
+    // A page's lines must not be left over on the next one.
+    PaintScreen(1, 1, 80, 25, 12, 4, 'X');
+    for (int k = 1; k < page; ++k) console.Key(KeyPgDn);
+    EXPECT_THROW(ShowHelp(), ScriptEnded);
+    EXPECT_EQ(PageShown(), page);
+    // Its title ends with the page number in column 60.
+    EXPECT_EQ(Ch(60, 5), '0' + page);
+    EXPECT_EQ(Ch(61, 5), ' ');
+    EXPECT_EQ(FindOnRow(1, "Velomar Version 2.2"), 31);
+    EXPECT_EQ(TextAt(1, 24, 79), " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
+    EXPECT_EQ(BackAt(1, 24), 1);
+    int lines = 0;
+    for (int row = 4; row <= 22; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_NE(Ch(col, row), 'X') << "row " << row;
+        ASSERT_EQ(BackAt(col, row), 1) << "row " << row << " col " << col;
+        ASSERT_EQ(ForeAt(col, row), 15);
+      }
+      if (row >= 7) {
+        EXPECT_EQ(TextAt(1, row, 2), "  ");
+        if (Ch(3, row) != ' ') ++lines;
+        EXPECT_EQ(TextAt(79, row, 2), "  ") << "row " << row << " runs past column 78";
+      }
+    }
+    EXPECT_GE(lines, 5);
+    for (int row : {4, 6, 21, 22}) EXPECT_EQ(RowText(row), std::string(80, ' '));
+  }
+}
+
+TEST_F(HelpTest, PageLinesStandOnTheirRows) {
+  // The rows each page uses; every other row of the page stays blank.
+  const std::vector<int> rows[] = {
+      {7, 14, 16, 17, 18},
+      {7, 8, 9, 10, 11, 12, 13, 18, 19},
+      {7, 8, 9, 10, 12, 13, 14, 15, 16, 17},
+      {7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 20},
+      {7, 8, 10, 11, 13, 14, 15, 17, 18},
+      {7, 8, 9, 10, 12, 13, 14, 16, 17},
+      {7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20},
+  };
+  for (int page = 1; page <= 7; ++page) {
+    SCOPED_TRACE(page);
+    for (int k = 1; k < page; ++k) console.Key(KeyPgDn);
+    EXPECT_THROW(ShowHelp(), ScriptEnded);
+    for (int row = 7; row <= 22; ++row) {
+      bool used = std::find(rows[page - 1].begin(), rows[page - 1].end(), row) != rows[page - 1].end();
+      EXPECT_EQ(RowText(row) != std::string(80, ' '), used) << "row " << row;
+    }
+  }
+}
+
+TEST_F(HelpTest, OpeningScreenEndsOnAKeyAndPutsTheScreenBack) {
+  console.Keys({'x', 'y'});
+  ShowOpeningScreen();
+  EXPECT_EQ(console.Pending(), 1u) << "one key consumed";
+  EXPECT_EQ(OpenWindowCount(), 0);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), std::string(80, ' '));
+  // What was shown while it waited.
+  EXPECT_EQ(ShownCh(console, 8, 9), 201);
+  EXPECT_EQ(ShownCh(console, 72, 25), 188);
+  EXPECT_NE(ShownText(console, 1, 11, 80).find("Velomar Version 2.2"), std::string::npos);
+  EXPECT_NE(ShownText(console, 1, 17, 80).find(kMakersLine), std::string::npos);
+  EXPECT_EQ(ShownBack(console, 40, 11), 1);
+  EXPECT_EQ(ShownBack(console, 40, 17), 2);
+  EXPECT_EQ(ShownBack(console, 40, 22), 5);
+  EXPECT_NE(ShownText(console, 10, 22, 60), std::string(60, ' '));
+  EXPECT_NE(ShownText(console, 10, 23, 60), std::string(60, ' '));
+}
+
+TEST_F(HelpTest, MouseEventsDoNotEndTheWaits) {
+  struct Screen {
+    const char* name;
+    void (*show)();
+  };
+  for (Screen s : {Screen{"opening", ShowOpeningScreen}, Screen{"About", ShowAbout},
+                   Screen{"closing", ShowClosingScreen}}) {
+    SCOPED_TRACE(s.name);
+    console.Keys({MouseLeftButton, MouseRightButton, MouseUp, 'k', 'z'});
+    s.show();
+    EXPECT_EQ(console.Pending(), 1u) << "the key after the mouse events ended the wait";
+    console.ReadEvent(0);
+  }
+}
+
+TEST_F(HelpTest, WithNoKeyTheWaitsRunOut) {
+  ShowOpeningScreen();
+  EXPECT_EQ(OpenWindowCount(), 0);
+  ShowAbout();
+  EXPECT_EQ(OpenWindowCount(), 0);
+  EXPECT_GT(console.timedWaits, 0);
+}
+
+TEST_F(HelpTest, AboutScreen) {
+  console.Key(' ');
+  PaintScreen(1, 1, 80, 25, 15, 1, 'o');
+  ShowAbout();
+  EXPECT_EQ(OpenWindowCount(), 0);
+  EXPECT_EQ(Ch(8, 5), 177) << "the window is closed over the standard screen";
+  EXPECT_EQ(ShownCh(console, 8, 5), 201);
+  EXPECT_EQ(ShownCh(console, 72, 22), 188);
+  struct Line {
+    int row;
+    std::string text;
+  };
+  for (Line l : {Line{7, "Velomar Version 2.2"}, Line{9, "written & distributed by"}, Line{11, "Tandrel Software"}}) {
+    int col = 40 - static_cast<int>(l.text.size()) / 2;
+    EXPECT_EQ(ShownText(console, col, l.row, static_cast<int>(l.text.size())), l.text);
+  }
+  for (int row : {13, 15, 16, 18, 20}) EXPECT_NE(ShownText(console, 9, row, 63), std::string(63, ' ')) << row;
+  for (int row : {8, 10, 12, 14, 17, 19, 21}) EXPECT_EQ(ShownText(console, 9, row, 63), std::string(63, ' ')) << row;
+  // Every line fits inside the frame.
+  for (int row = 6; row <= 21; ++row) {
+    EXPECT_EQ(ShownCh(console, 8, row), 186) << row;
+    EXPECT_EQ(ShownCh(console, 72, row), 186) << row;
+  }
+  EXPECT_EQ(ShownBack(console, 40, 9), 1);
+  EXPECT_EQ(console.shown[8][39].attr & 15, 15);
+}
+
+TEST_F(HelpTest, ClosingScreenPausesThenWaitsAndStaysUp) {
+  OpenGrowingWindow(5, 5, 75, 20, 15, 1, 2);
+  CloseWindow();
+  const int growing = clock.paused;
+  clock.paused = 0;
+  console.Key(' ');
+  ShowClosingScreen();
+  EXPECT_EQ(clock.paused, growing + 1000);
+  EXPECT_EQ(console.Pending(), 0u);
+  EXPECT_EQ(OpenWindowCount(), 1) << "left for the text screen's restore";
+  const std::string thanks = "Thank You for using Velomar by Tandrel Software";
+  EXPECT_EQ(FindOnRow(10, thanks), 40 - static_cast<int>(thanks.size()) / 2);
+  EXPECT_EQ(BackAt(40, 10), 1);
+  EXPECT_EQ(Ch(5, 5), 201);
+  EXPECT_EQ(Ch(75, 20), 188);
+  EXPECT_EQ(FindOnRow(1, "Velomar Version 2.2"), 31);
+  EXPECT_EQ(Ch(2, 22), 177);
+}
+
+}  // namespace

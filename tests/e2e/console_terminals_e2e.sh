@@ -42,11 +42,11 @@ vm_expect_exit 0
 vm_expect_terminal_restored
 vm_tmux kill-server
 
-# A locale that is not UTF-8: line drawing and ASCII, no stray bytes.
+# A locale that is not UTF-8: the terminal's line drawing and ASCII only.
 VM_LANG=C vm_start
 vm_skip_opening
 vm_wait_row 2 "ride Data"
-vm_row 5 | grep -q '[^ -~]' && ! vm_row 5 | grep -q '▒' && vm_fail "row 5 shows odd characters: $(vm_row 5)"
+vm_screen | LC_ALL=C grep -q '[^ -~]' && vm_fail "bytes outside ASCII on the screen"
 vm_keys v
 vm_wait_for "About Velomar"
 vm_keys Up Enter

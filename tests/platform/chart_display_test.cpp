@@ -1,0 +1,152 @@
+// Choosing how a chart reaches the terminal, and the conversions themselves.
+#include "platform/chart_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+TEST(ChartDisplayTest, OutputFollowsTheTerminal) {
+  struct Case {
+    const char* term;
+    bool tmux, kitty;
+    const char* attributes;
+    int pixelWidth;
+    ChartOutput expected;
+  };
+  const char* sixelXterm = "\x1b[?63;1;2;4;6;9;15;22c";
+  const Case cases[] = {
+      {"xterm-kitty", false, false, "", 800, ChartOutput::Kitty},
+      {"xterm-256color", false, true, "", 800, ChartOutput::Kitty},  // kitty under another name
+      {"xterm-kitty", true, true, "", 800, ChartOutput::Symbols},    // tmux redraws erase graphics
+      {"xterm", false, false, sixelXterm, 484, ChartOutput::Sixel},
+      {"xterm", true, false, sixelXterm, 484, ChartOutput::Symbols},
+      {"xterm", false, false, sixelXterm, 0, ChartOutput::Symbols},  // size unknown: would be cropped
+      {"xterm-256color", false, false, "\x1b[?62;22c", 484, ChartOutput::Symbols},
+      {"xterm-256color", false, false, "", 484, ChartOutput::Symbols},
+      {"foot", false, false, "", 800, ChartOutput::Sixel},  // chafa's database knows it
+      {"linux", false, false, "", 800, ChartOutput::Symbols},
+      {"", false, false, "", 0, ChartOutput::Symbols},
+  };
+  for (const Case& c : cases) {
+    TerminalFacts facts;
+    facts.term = c.term;
+    facts.inTmux = c.tmux;
+    facts.kittyWindow = c.kitty;
+    facts.deviceAttributes = c.attributes;
+    facts.pixelWidth = c.pixelWidth;
+    facts.pixelHeight = c.pixelWidth * 2 / 3;
+    EXPECT_EQ(ChooseChartOutput(facts), c.expected) << c.term << " tmux " << c.tmux << " kitty " << c.kitty
+                                                    << " pixels " << c.pixelWidth;
+  }
+}
+
+TEST(ChartDisplayTest, DeviceAttributesListSixels) {
+  EXPECT_TRUE(DeviceAttributesHaveSixel("\x1b[?63;1;2;4;6;9;15;22c"));
+  EXPECT_TRUE(DeviceAttributesHaveSixel("\x1b[?4c"));
+  EXPECT_TRUE(DeviceAttributesHaveSixel("junk\x1b[?62;4c"));
+  EXPECT_FALSE(DeviceAttributesHaveSixel("\x1b[?62;14;44c"));  // 14 and 44 are not 4
+  EXPECT_FALSE(DeviceAttributesHaveSixel("\x1b[?1;2c"));
+  EXPECT_FALSE(DeviceAttributesHaveSixel("\x1b[?63;4"));  // cut short
+  EXPECT_FALSE(DeviceAttributesHaveSixel(""));
+}
+
+// A black canvas with a one-pixel grey line across at y and a red block in the
+// top left quarter of the screen.
+std::vector<uint8_t> Picture(int lineY) {
+  std::vector<uint8_t> p(kW * kH, 0);
+  for (int x = 0; x < kW; ++x) p[lineY * kW + x] = 7;
+  for (int y = 0; y < kH / 2; ++y)
+    for (int x = 0; x < kW / 2; ++x) p[y * kW + x] = 4;
+  return p;
+}
+
+TEST(ChartDisplayTest, SymbolsKeepOnePixelLinesAndTheColours) {
+  // Any row of a cell: the line must still show on that row of cells.
+  for (int lineY : {300, 301, 303, 305, 307, 310, 316, 318}) {
+    std::vector<uint8_t> p = Picture(lineY);
+    std::vector<SymbolCell> cells = ChartToSymbols(p.data(), kW, kH, 80, 25);
+    ASSERT_EQ(cells.size(), 80u * 25u);
+    // The half-cell row whose stretch of the picture holds the line.
+    int half = 0;
+    while ((half + 1) * kH / 50 <= lineY) ++half;
+    const int row = half / 2;
+    for (int col = 0; col < 80; col += 7) {
+      const SymbolCell& c = cells[row * 80 + col];
+      EXPECT_EQ(c.fg, 7) << lineY << " col " << col;
+      EXPECT_EQ(c.bg, 0) << lineY << " col " << col;
+      EXPECT_TRUE(c.utf8 == "\u2580" || c.utf8 == "\u2584") << lineY << " col " << col << " " << c.utf8;
+      EXPECT_EQ(c.fgR, 0xAA);
+    }
+    // The red quarter: full cells of colour 4; the black: blanks.
+    const SymbolCell& red = cells[3 * 80 + 10];
+    EXPECT_TRUE((red.utf8 == "\u2588" && red.fg == 4) || (red.utf8 == " " && red.bg == 4)) << red.utf8;
+    const SymbolCell& black = cells[20 * 80 + 70];
+    EXPECT_EQ(black.utf8, " ");
+    EXPECT_EQ(black.bg, 0);
+  }
+}
+
+TEST(ChartDisplayTest, AsciiSymbolsForTerminalsWithoutUnicode) {
+  std::vector<uint8_t> p = Picture(300);
+  std::vector<SymbolCell> cells = ChartToSymbols(p.data(), kW, kH, 80, 25, false);
+  ASSERT_EQ(cells.size(), 80u * 25u);
+  int marked = 0;
+  for (const SymbolCell& c : cells) {
+    ASSERT_EQ(c.utf8.size(), 1u);
+    EXPECT_GE(c.utf8[0], 32);
+    EXPECT_LT(c.utf8[0], 127);
+    if (c.fg == 7 && c.utf8 != " ") ++marked;
+  }
+  EXPECT_GE(marked, 40);  // the line
+}
+
+TEST(ChartDisplayTest, BadSizesGiveNothing) {
+  std::vector<uint8_t> p(kW * kH, 0);
+  EXPECT_TRUE(ChartToSymbols(nullptr, kW, kH, 80, 25).empty());
+  EXPECT_TRUE(ChartToSymbols(p.data(), kW, kH, 0, 25).empty());
+  EXPECT_TRUE(ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Sixel, 80, 25, 0, 0).empty());
+  EXPECT_TRUE(ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Symbols, 80, 25, 480, 325).empty());
+}
+
+TEST(ChartDisplayTest, SixelSequenceIsScaledToTheWindow) {
+  std::vector<uint8_t> p = Picture(300);
+  const std::string seq = ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Sixel, 80, 25, 480, 325);
+  ASSERT_GT(seq.size(), 100u);
+  EXPECT_EQ(seq.substr(0, 2), "\x1bP");
+  EXPECT_EQ(seq.substr(seq.size() - 2), "\x1b\\");
+  // Raster attributes: aspect 1:1, then the width and height in pixels (chafa
+  // rounds the height down to whole sixel bands).
+  const size_t raster = seq.find("\"1;1;480;");
+  ASSERT_NE(raster, std::string::npos);
+  const int height = std::stoi(seq.substr(raster + 9));
+  EXPECT_LE(height, 325);
+  EXPECT_GT(height, 315);
+  for (unsigned char ch : seq.substr(2, seq.size() - 4)) EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+}
+
+TEST(ChartDisplayTest, KittySequenceIsCompressedAndChunked) {
+  std::vector<uint8_t> p = Picture(300);
+  const std::string seq = ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Kitty, 80, 25, 800, 500);
+  ASSERT_EQ(seq.rfind("\x1b_Ga=T,f=24,o=z,q=2,s=640,v=480,c=80,r=25,", 0), 0u) << seq.substr(0, 60);
+  EXPECT_LT(seq.size(), 50000u);
+  // Every escape sequence carries at most 4096 bytes; only the last says m=0.
+  size_t at = 0, sequences = 0, last = 0;
+  while ((at = seq.find("\x1b_G", at)) != std::string::npos) {
+    const size_t semi = seq.find(';', at), end = seq.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - semi - 1, 4096u);
+    ++sequences;
+    last = at;
+    at = end;
+  }
+  EXPECT_GE(sequences, 1u);
+  EXPECT_NE(seq.find("m=0;", last), std::string::npos);
+  EXPECT_EQ(seq.find("m=0;"), seq.find("m=0;", last));
+}
+
+}  // namespace

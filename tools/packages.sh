@@ -3,6 +3,7 @@ VELOMAR_BUILD_PACKAGES=(
   g++ cmake make pkg-config
   libncurses-dev       # the terminal console
   libchafa-dev         # charts shown in the terminal
+  libglib2.0-dev       # chafa's headers and pkg-config file need GLib's
   libcups2-dev         # the print queue
   libpng-dev zlib1g-dev
   hershey-fonts-data   # stroke font, compiled in at build time

@@ -45,16 +45,16 @@ const HelpPage kPages[kHelpPages] = {
       {18, "Edit Ride works the same way, after you choose a stored ride from the list"},
       {19, "of rides by date. Quit leaves the ride exactly as it was before."}}},
     {"Ride Data Help - continued          page 3",
-     {{7, "View Ride shows rides without changing them. First a pick list shows all"},
-      {8, "stored rides by date; choose one with the arrow keys and Enter, or type"},
-      {9, "the first letter of an entry to jump to it. The chosen ride is then shown"},
-      {10, "in full on the screen."},
+     {{7, "View Rides shows rides without changing them. First a pick list shows the"},
+      {8, "stored rides by date; choose one with the arrow keys and Enter. A long"},
+      {9, "journal is offered about 200 rides at a time: \"Earlier Rides\" (key E) and"},
+      {10, "\"Later Rides\" (key L) page through it. The chosen ride is shown in full."},
       {12, "Delete Ride offers the same pick list of rides by date. The details of the"},
       {13, "chosen ride are shown in full, so that you can check it is the ride you"},
       {14, "mean to delete, and you are asked to confirm before anything is removed."},
       {15, "A deleted ride is gone from the ride data file at once; the items of the"},
       {16, "pick lists are kept, so you can still choose them for other rides."},
-      {17, "Press Esc in the pick list to leave without choosing a ride."}}},
+      {17, "Answer No when asked, and the ride stays as it is."}}},
     {"Text Report                         page 4",
      {{7, "The Mileage, Hours, Speed, Weight/Pulse and All reports list the rides on"},
       {8, "the screen, a page at a time, and on request on the printer. Each report"},
@@ -86,8 +86,8 @@ const HelpPage kPages[kHelpPages] = {
       {12, "Speed is also a two-part chart: first the cumulative average speed, then"},
       {13, "the speed of each day's riding. Press a key to go from the first chart to"},
       {14, "the second and again to return to the menu."},
-      {16, "Weight and Pulse are line charts of the daily figures only; rides without"},
-      {17, "a weight or a pulse recorded are left out of their chart."}}},
+      {16, "Weight and Pulse are line charts of the daily figures only: the weight and"},
+      {17, "the pulse recorded with each of the chosen rides."}}},
     {"Lists Maintenance                   page 7",
      {{7, "The Lists option corrects the items of the pick lists: their wording, the"},
       {8, "hot key (the first capital letter of an item, which you type to jump to"},
@@ -152,7 +152,7 @@ void ShowAbout() {
   PutCentred(9, kWhite, kBlue, "written & distributed by");
   PutCentred(11, kWhite, kBlue, "Tandrel Software");
   PutCentred(13, kWhite, kBlue, "A ride journal for cyclists: rides, lists, reports and charts");
-  PutCentred(15, kWhite, kBlue, "Rides are kept in Velomar.dat and the pick lists in *.VM files,");
+  PutCentred(15, kWhite, kBlue, "Rides are kept in Velomar.dat, the pick lists in *.VM files,");
   PutCentred(16, kWhite, kBlue, "all in the current directory; every change is saved at once.");
   PutCentred(18, kWhite, kBlue, kCreditTools);
   PutCentred(20, kWhite, kBlue, kCreditScreen);

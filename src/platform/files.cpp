@@ -90,11 +90,12 @@ void RemoveStaleTemporaryFiles(const std::string& name) {
 
 bool SameContent(const std::string& a, const std::string& b) {
   InputFile fa(a), fb(b);
-  std::vector<unsigned char> ba(1 << 16), bb(1 << 16);
+  // Static: a copy is kept when memory has run out, so the heap is not asked.
+  static unsigned char ba[1 << 16], bb[1 << 16];
   for (;;) {
-    const size_t na = fa.Read(ba.data(), ba.size());
-    const size_t nb = fb.Read(bb.data(), bb.size());
-    if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
+    const size_t na = fa.Read(ba, sizeof ba);
+    const size_t nb = fb.Read(bb, sizeof bb);
+    if (na != nb || std::memcmp(ba, bb, na) != 0) return false;
     if (na == 0) return true;
   }
 }
@@ -254,8 +255,8 @@ std::string KeepBackupCopy(const std::string& name) {
     }
     InputFile in(source);
     ReplacementFile out(backup);
-    std::vector<unsigned char> chunk(1 << 16);
-    while (const size_t got = in.Read(chunk.data(), chunk.size())) out.Write(chunk.data(), got);
+    static unsigned char chunk[1 << 16];
+    while (const size_t got = in.Read(chunk, sizeof chunk)) out.Write(chunk, got);
     in.Close();
     out.Commit();
     return backup;

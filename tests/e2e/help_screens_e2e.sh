@@ -29,8 +29,8 @@ vm_row 5 | grep -q "Lists Maintenance" || vm_fail "page 7 title"
 vm_keys NPage;  page 1
 vm_keys PPage;  page 7
 # Esc and Enter do not leave the help pages.
-vm_keys Escape Enter q
-sleep 0.3
+# (Sent one at a time: Esc with a key straight after it reads as Alt+key.)
+for key in Escape Enter q; do vm_keys "$key"; sleep 0.2; done
 page 7
 vm_expect "PAGEDOWN"
 # Only End does.

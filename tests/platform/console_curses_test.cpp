@@ -132,9 +132,9 @@ TEST(TerminalInput, Latin1WhenTheLocaleIsNotUtf8) {
 
 TEST(TerminalInput, TheTerminalDescriptionAddsKeys) {
   TerminalInputOptions options;
-  options.extraKeys = {{"\x1b[1;9Q", KeyF10}, {"\x1bXY", KeyIns}};
-  EXPECT_EQ(Keys("\x1bXY", options), std::vector<uint8_t>{KeyIns});
-  EXPECT_EQ(DecodeTerminalInput("\x1bX", false, options).kind, DecodedInput::NeedMore);
+  options.extraKeys = {{"\x1b[=a", KeyIns}, {"\x1b[A", KeyF10}};
+  EXPECT_EQ(Keys("\x1b[=a", options), std::vector<uint8_t>{KeyIns});
+  EXPECT_TRUE(Keys("\x1b[=a").empty());
   // The built-in reading of a sequence wins over a description's.
   EXPECT_EQ(Keys("\x1b[A", options), std::vector<uint8_t>{KeyUp});
 }

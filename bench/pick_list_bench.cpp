@@ -3,21 +3,14 @@
 // terminal (a pseudo-terminal of 80 x 25 read back by a thread), and time.
 // A scrolling move (PgDn, a full redraw) is measured beside it for comparison.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/console_curses.h"
+#include "pty_terminal.h"
 #include "screen/screen.h"
 #include "support/fake_console.h"
 #include "widgets/pick_list.h"
@@ -29,7 +22,7 @@ namespace {
 class MeasuringConsole : public Console {
  public:
   Console* terminal = nullptr;
-  std::atomic<long>* terminalBytes = nullptr;
+  PtyTerminal* pty = nullptr;
   std::deque<KeyCode> script;
   std::vector<int> cellsPerPresent;
   std::vector<long> bytesPerPresent;
@@ -40,9 +33,9 @@ class MeasuringConsole : public Console {
     cells_.Present(grid, col, row, shape);
     cellsPerPresent.push_back(cells_.cellsSent - before);
     if (terminal != nullptr) {
-      const long start = SettledBytes();
+      const long start = pty->SyncedBytes();
       terminal->Present(grid, col, row, shape);
-      bytesPerPresent.push_back(SettledBytes() - start);
+      bytesPerPresent.push_back(pty->SyncedBytes() - start);
     }
   }
   InputEvent ReadEvent(int) override {
@@ -60,17 +53,6 @@ class MeasuringConsole : public Console {
   void Restore() override {}
 
  private:
-  // The reader thread has caught up once the count stays put for a while.
-  long SettledBytes() const {
-    long seen = terminalBytes->load();
-    for (int quiet = 0; quiet < 3;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      const long now = terminalBytes->load();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-    return seen;
-  }
   FakeConsole cells_;
 };
 
@@ -129,45 +111,6 @@ void BM_PickListHighlightMove(benchmark::State& state) {
   SetConsole(nullptr);
 }
 
-// A pseudo-terminal of 80 x 25 with a thread that counts what arrives on it.
-struct PtyTerminal {
-  int master = -1, slave = -1;
-  std::atomic<long> bytes{0};
-  std::thread reader;
-  std::unique_ptr<CursesConsole> console;
-  std::string error;
-
-  bool Open() {
-    winsize ws{};
-    ws.ws_row = kScreenRows;
-    ws.ws_col = kScreenCols;
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-      error = "openpty failed";
-      return false;
-    }
-    reader = std::thread([this] {
-      char buffer[4096];
-      for (;;) {
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        bytes += n;
-      }
-    });
-    CursesConsoleOptions options;
-    options.term = "xterm-256color";
-    options.handleSignals = false;
-    console = CursesConsole::Open(slave, slave, options, &error);
-    return console != nullptr;
-  }
-  ~PtyTerminal() {
-    if (console) console->Restore();
-    console.reset();
-    if (slave >= 0) close(slave);
-    if (reader.joinable()) reader.join();
-    if (master >= 0) close(master);
-  }
-};
-
 void MeasureOnTerminal(benchmark::State& state, KeyCode move) {
   PtyTerminal pty;
   if (!pty.Open()) {
@@ -176,7 +119,7 @@ void MeasureOnTerminal(benchmark::State& state, KeyCode move) {
   }
   MeasuringConsole console;
   console.terminal = pty.console.get();
-  console.terminalBytes = &pty.bytes;
+  console.pty = &pty;
   SetConsole(&console);
   SetUpList();
   const auto items = DateItems();

@@ -14,6 +14,7 @@ constexpr int kDoubleFrame = 2;
 constexpr int kHelpPages = 7;
 
 const char* const kCreditTools = "Written in C++20 with CMake, GCC and GoogleTest";
+const char* const kMakerAndTown = "Tandrel Software, Millbrook";
 const char* const kCreditScreen = "Screen toolkit: its own text windows and menus over ncurses";
 
 struct HelpLine {
@@ -56,8 +57,8 @@ const HelpPage kPages[kHelpPages] = {
       {16, "pick lists are kept, so you can still choose them for other rides."},
       {17, "Answer No when asked, and the ride stays as it is."}}},
     {"Text Report                         page 4",
-     {{7, "The Mileage, Hours, Speed, Weight/Pulse and All reports list the rides on"},
-      {8, "the screen, a page at a time, and on request on the printer. Each report"},
+     {{7, "The Mileage, Hours, Speed and Weight/Pulse reports list the rides on the"},
+      {8, "screen, a page at a time, and on request on the printer. Each of them"},
       {9, "prints one line per ride with the date of the ride, the bicycle ridden,"},
       {10, "the miles and the time of that ride, followed by the figures the report"},
       {11, "is about. Before a report starts you choose which rides it covers: all of"},
@@ -73,9 +74,9 @@ const HelpPage kPages[kHelpPages] = {
       {8, "between two dates when the report covers a range of rides."},
       {10, "Weight/Pulse lists the body weight and the pulse recorded with each ride,"},
       {11, "for following your fitness over the season."},
-      {13, "All lists every element of each ride record: date, bike, distance, time,"},
-      {14, "locations, route, weather, your own two attributes, weight and pulse,"},
-      {15, "three lines per ride on the printer or on the screen."},
+      {13, "All lists the details of each ride: date, bike, start and finish, miles,"},
+      {14, "time and speed, weight and pulse, route and your own two attributes (not"},
+      {15, "the weather), three lines per ride on the printer or on the screen."},
       {17, "The selection criteria narrow the range of every report: by attribute"},
       {18, "values (a bike, a route, the weather ...) and by a first and last ride."}}},
     {"Graphics Report                     page 6",
@@ -150,7 +151,7 @@ void ShowAbout() {
   OpenGrowingWindow(8, 5, 72, 22, kWhite, kBlue, kDoubleFrame);
   PutCentred(7, kWhite, kBlue, kProgramTitle);
   PutCentred(9, kWhite, kBlue, "written & distributed by");
-  PutCentred(11, kWhite, kBlue, "Tandrel Software");
+  PutCentred(11, kWhite, kBlue, kMakerAndTown);
   PutCentred(13, kWhite, kBlue, "A ride journal for cyclists: rides, lists, reports and charts");
   PutCentred(15, kWhite, kBlue, "Rides are kept in Velomar.dat, the pick lists in *.VM files,");
   PutCentred(16, kWhite, kBlue, "all in the current directory; every change is saved at once.");
@@ -162,6 +163,9 @@ void ShowAbout() {
 
 void ShowHelp() {
   ShowStandardScreen();
+  // The line is one column short of the row; the whole row goes blue so no
+  // shading is left standing at its end.
+  ClearBlock(1, 24, kScreenCols, 24, kWhite, kBlue);
   PutCentred(24, kWhite, kBlue,
              " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
   int page = 1;

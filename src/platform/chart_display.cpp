@@ -104,14 +104,14 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-// Where several colours meet in one pixel of a smaller picture, the one that
-// matters most wins: the curve and the texts over the circles, the title, and
-// the grid, all over the black background. Averaging would fade the charts'
-// one-pixel lines into the background.
+// Scales a picture, nearest pixel when enlarging. Where several colours meet in
+// one pixel of a smaller picture, the one that matters most wins: the curve and
+// the texts over the circles, the title, and the grid, all over the black
+// background. Averaging would fade the charts' one-pixel lines into it.
 constexpr uint8_t kRank[16] = {0, 1, 3, 4, 13, 5, 6, 15, 2, 7, 14, 8, 9, 10, 11, 12};
 
-std::vector<uint8_t> ShrinkKeepingLines(const uint8_t* pixels, int width, int height, int newWidth,
-                                        int newHeight) {
+std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int height, int newWidth,
+                                       int newHeight) {
   std::vector<uint8_t> out(static_cast<size_t>(newWidth) * newHeight);
   for (int ty = 0; ty < newHeight; ++ty) {
     const int y1 = static_cast<int>(int64_t(ty) * height / newHeight);
@@ -253,7 +253,7 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
     return {};
   if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows);
   int cellWidth = pixelWidth / cols, cellHeight = pixelHeight / rows;
-  if (cellWidth <= 0 || cellHeight <= 0) return {};
+  if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > 256 || cellHeight > 256) return {};
 
   ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
   chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);
@@ -264,14 +264,28 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
   ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
   if (!canvas) return {};
-  std::vector<uint8_t> rgba = ToRgba(pixels, width, height);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height,
-                               width * 4);
+  // Scaled here, pixel for pixel, so the thin lines keep their colour instead
+  // of fading into the background as an averaging scaler would leave them.
+  const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight;
+  std::vector<uint8_t> scaled = ScaleKeepingLines(pixels, width, height, imageWidth, imageHeight);
+  std::vector<uint8_t> rgba = ToRgba(scaled.data(), imageWidth, imageHeight);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth,
+                               imageHeight, imageWidth * 4);
   TerminalFacts facts;  // generic: the sequences are the same for every terminal that takes them
   ChafaPtr<ChafaTermInfo> info = PrintingTermInfo(facts);
   ChafaPtr<GString> printed(chafa_canvas_print(canvas.get(), info.get()));
   if (!printed) return {};
-  return std::string(printed->str, printed->len);
+  // Sixel display mode puts the image at the top left of the screen and leaves
+  // the cursor alone: a chart as tall as the window would otherwise scroll it.
+  const char* noScrolling = chafa_term_info_get_seq(info.get(), CHAFA_TERM_SEQ_DISABLE_SIXEL_SCROLLING);
+  const char* scrolling = chafa_term_info_get_seq(info.get(), CHAFA_TERM_SEQ_ENABLE_SIXEL_SCROLLING);
+  // xterm clips sixels to the scrolling margins, which curses leaves wherever it
+  // last scrolled: the whole screen again (this also puts the cursor home).
+  std::string out = "\x1b[r";
+  if (noScrolling != nullptr && scrolling != nullptr) out += noScrolling;
+  out.append(printed->str, printed->len);
+  if (noScrolling != nullptr && scrolling != nullptr) out += scrolling;
+  return out;
 }
 
 std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int height, int cols, int rows,
@@ -305,7 +319,7 @@ std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int hei
   // in: a one-pixel line anywhere in a cell keeps a quarter cell of its colour,
   // where the best symbol of the plain picture would often be a blank.
   const int quarterCols = cols * 2, quarterRows = rows * 2;
-  std::vector<uint8_t> quarters = ShrinkKeepingLines(pixels, width, height, quarterCols, quarterRows);
+  std::vector<uint8_t> quarters = ScaleKeepingLines(pixels, width, height, quarterCols, quarterRows);
   const int bigWidth = cols * CHAFA_SYMBOL_WIDTH_PIXELS, bigHeight = rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
   std::vector<uint8_t> big(static_cast<size_t>(bigWidth) * bigHeight);
   for (int y = 0; y < bigHeight; ++y)

@@ -47,8 +47,9 @@ bool DeviceAttributesHaveSixel(const std::string& answer);
 ChartOutput ChooseChartOutput(const TerminalFacts& facts);
 
 // The escape sequence that draws the chart scaled to pixelWidth x pixelHeight,
-// covering cols x rows text cells from the cursor position (put the cursor at the
-// top left cell first). For Kitty and Sixel only; empty for Symbols or on failure.
+// covering cols x rows text cells from the top left cell (put the cursor there
+// first; sixels also reset the scrolling margins and go there themselves). For
+// Kitty and Sixel only; empty for Symbols or on failure.
 std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
                                     int cols, int rows, int pixelWidth, int pixelHeight);
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -81,6 +83,13 @@ TEST_F(KilledSaveTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
   FillList(bike, "Bike A ");
   SaveList(listFileNames[Bike], bike.items, bike.listCount);
 
+  // Kills land anywhere from before the first save to a few saves in, on a
+  // fast disk or a slow one.
+  const auto t0 = std::chrono::steady_clock::now();
+  SaveRides();
+  SaveList(listFileNames[Bike], bike.items, bike.listCount);
+  const auto oneRound = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+  const unsigned maxDelay = static_cast<unsigned>(std::max<long>(2000, 3 * oneRound.count()));
   std::mt19937 random(12345);
   int sawA = 0, sawB = 0;
   for (int kill = 0; kill < kKills; ++kill) {
@@ -103,7 +112,7 @@ TEST_F(KilledSaveTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
-    usleep(std::uniform_int_distribution<unsigned>(0, 20000)(random));
+    usleep(std::uniform_int_distribution<unsigned>(0, maxDelay)(random));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -118,7 +127,7 @@ TEST_F(KilledSaveTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
   int leftovers = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename().string()[0] == '.') ++leftovers;
-  std::cout << kKills << " kills: old content " << sawA << " times, new " << sawB << " times; " << leftovers
+  std::cout << kKills << " kills within " << maxDelay << " us: old content " << sawA << " times, new " << sawB << " times; " << leftovers
             << " temporary files left by kills mid-save\n";
   // The next save clears what the killed processes left.
   SaveRides();

@@ -89,6 +89,9 @@ TEST_F(HelpTest, EveryPageIsDrawnWhole) {
     EXPECT_EQ(FindOnRow(1, "Velomar Version 2.2"), 31);
     EXPECT_EQ(TextAt(1, 24, 79), " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
     EXPECT_EQ(BackAt(1, 24), 1);
+    // Nothing of the shaded background is left at the end of that row.
+    EXPECT_EQ(Ch(80, 24), ' ');
+    EXPECT_EQ(BackAt(80, 24), 1);
     int lines = 0;
     for (int row = 4; row <= 22; ++row) {
       for (int col = 1; col <= 80; ++col) {
@@ -145,6 +148,13 @@ TEST_F(HelpTest, OpeningScreenEndsOnAKeyAndPutsTheScreenBack) {
   EXPECT_EQ(ShownBack(console, 40, 22), 5);
   EXPECT_NE(ShownText(console, 10, 22, 60), std::string(60, ' '));
   EXPECT_NE(ShownText(console, 10, 23, 60), std::string(60, ' '));
+  // Each window's text stays inside its frame, columns 8-72.
+  for (int row : {10, 11, 12, 16, 17, 18, 22, 23, 24}) {
+    EXPECT_EQ(ShownCh(console, 8, row), 186) << row;
+    EXPECT_EQ(ShownCh(console, 72, row), 186) << row;
+    EXPECT_EQ(ShownCh(console, 9, row), ' ') << row;
+    EXPECT_EQ(ShownCh(console, 71, row), ' ') << row;
+  }
 }
 
 TEST_F(HelpTest, MouseEventsDoNotEndTheWaits) {
@@ -182,7 +192,7 @@ TEST_F(HelpTest, AboutScreen) {
     int row;
     std::string text;
   };
-  for (Line l : {Line{7, "Velomar Version 2.2"}, Line{9, "written & distributed by"}, Line{11, "Tandrel Software"}}) {
+  for (Line l : {Line{7, "Velomar Version 2.2"}, Line{9, "written & distributed by"}, Line{11, "Tandrel Software, Millbrook"}}) {
     int col = 40 - static_cast<int>(l.text.size()) / 2;
     EXPECT_EQ(ShownText(console, col, l.row, static_cast<int>(l.text.size())), l.text);
   }
@@ -214,6 +224,23 @@ TEST_F(HelpTest, ClosingScreenPausesThenWaitsAndStaysUp) {
   EXPECT_EQ(Ch(75, 20), 188);
   EXPECT_EQ(FindOnRow(1, "Velomar Version 2.2"), 31);
   EXPECT_EQ(Ch(2, 22), 177);
+}
+
+// The All report leaves the weather out and is not one line per ride: the
+// help must not promise otherwise.
+TEST_F(HelpTest, ReportPagesDescribeTheReportsAsTheyAre) {
+  console.Keys({KeyPgDn, KeyPgDn, KeyPgDn});
+  EXPECT_THROW(ShowHelp(), ScriptEnded);
+  ASSERT_EQ(PageShown(), 4);
+  EXPECT_EQ(FindOnRow(7, "All"), 0) << "All prints three lines per ride";
+  console.Keys({KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn});
+  EXPECT_THROW(ShowHelp(), ScriptEnded);
+  ASSERT_EQ(PageShown(), 5);
+  std::string all;
+  for (int row = 13; row <= 15; ++row) all += RowText(row);
+  ASSERT_NE(all.find("All "), std::string::npos);
+  EXPECT_NE(all.find("not"), std::string::npos);
+  EXPECT_NE(all.find("the weather)"), std::string::npos) << "the weather is named only as left out";
 }
 
 }  // namespace

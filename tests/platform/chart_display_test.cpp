@@ -117,8 +117,13 @@ TEST(ChartDisplayTest, SixelSequenceIsScaledToTheWindow) {
   std::vector<uint8_t> p = Picture(300);
   const std::string seq = ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Sixel, 80, 25, 480, 325);
   ASSERT_GT(seq.size(), 100u);
-  EXPECT_EQ(seq.substr(0, 2), "\x1bP");
-  EXPECT_EQ(seq.substr(seq.size() - 2), "\x1b\\");
+  // Margins reset (xterm clips sixels to them), in sixel display mode so that a
+  // chart the height of the window does not scroll it.
+  ASSERT_EQ(seq.substr(0, 9), "\x1b[r\x1b[?80h");
+  ASSERT_EQ(seq.substr(seq.size() - 6), "\x1b[?80l");
+  const std::string image = seq.substr(9, seq.size() - 15);
+  EXPECT_EQ(image.substr(0, 2), "\x1bP");
+  EXPECT_EQ(image.substr(image.size() - 2), "\x1b\\");
   // Raster attributes: aspect 1:1, then the width and height in pixels (chafa
   // rounds the height down to whole sixel bands).
   const size_t raster = seq.find("\"1;1;480;");
@@ -126,7 +131,7 @@ TEST(ChartDisplayTest, SixelSequenceIsScaledToTheWindow) {
   const int height = std::stoi(seq.substr(raster + 9));
   EXPECT_LE(height, 325);
   EXPECT_GT(height, 315);
-  for (unsigned char ch : seq.substr(2, seq.size() - 4)) EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+  for (unsigned char ch : image.substr(2, image.size() - 4)) EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
 }
 
 TEST(ChartDisplayTest, KittySequenceIsCompressedAndChunked) {

@@ -1,5 +1,6 @@
 #include "support/fake_console.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "screen/screen.h"
@@ -88,7 +89,11 @@ std::string ScreenDump() {
       unsigned char u = static_cast<unsigned char>(ch);
       if (u < 32 || u > 126) ch = '#';
     }
-    s += (r < 10 ? " " : "") + std::to_string(r) + "|" + line + "|\n";
+    char number[8];
+    std::snprintf(number, sizeof number, "%2d|", r);
+    s += number;
+    s += line;
+    s += "|\n";
   }
   return s;
 }

@@ -1,7 +1,8 @@
 // Loading and saving a ride file of 1,000,000 rides, side by side with
 // reading and writing the same bytes raw (64 KiB blocks; the raw write is
 // synced like a save). Counters: both times in ms, their ratio, and the
-// heap and resident memory the loaded chain takes per ride.
+// heap and resident memory the loaded chain takes per ride. BM_AllocationFloor
+// times the million allocations alone, the part of a load no file format changes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -103,7 +104,21 @@ struct LoadFigures {
   long rides;
 };
 
-LoadFigures LoadInAFreshProcess() {
+// Only the allocations: one AllocateRide per ride, linked, no file. This is the
+// floor of any load that keeps one block per ride.
+void AllocateOnly() {
+  for (long i = 0; i < kRides; ++i) {
+    RideRecord* r = AllocateRide();
+    r->prevRide = lastRide;
+    if (lastRide != nullptr)
+      lastRide->nextRide = r;
+    else
+      firstRide = r;
+    lastRide = r;
+  }
+}
+
+LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
   int result[2];
   if (pipe(result) != 0) std::abort();
   const pid_t child = fork();
@@ -111,7 +126,7 @@ LoadFigures LoadInAFreshProcess() {
     const size_t heapBefore = mallinfo2().uordblks;
     const long residentBefore = ResidentBytes();
     auto t0 = std::chrono::steady_clock::now();
-    LoadRides();
+    load();
     auto t1 = std::chrono::steady_clock::now();
     LoadFigures f{Ms(t1 - t0), double(mallinfo2().uordblks - heapBefore) / kRides,
                   double(ResidentBytes() - residentBefore) / kRides, 0};
@@ -148,6 +163,18 @@ void BM_LoadRides(benchmark::State& state) {
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
 }
 BENCHMARK(BM_LoadRides)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_AllocationFloor(benchmark::State& state) {
+  Prepare();
+  double ms = 0;
+  for (auto _ : state) {
+    const LoadFigures f = LoadInAFreshProcess(AllocateOnly);
+    if (f.rides != kRides) state.SkipWithError("allocation failed");
+    ms += f.ms;
+  }
+  state.counters["allocate_ms"] = ms / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AllocationFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SaveRides(benchmark::State& state) {
   Prepare();

@@ -260,13 +260,16 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   chafa_canvas_config_set_geometry(config.get(), cols, rows);
   chafa_canvas_config_set_cell_geometry(config.get(), cellWidth, cellHeight);
   chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
-  // The chart has five flat colours: dithering would only add noise.
+  // The chart has five flat colours: dithering and contrast stretching would
+  // only add noise.
   chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
   ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
   if (!canvas) return {};
   // Scaled here, pixel for pixel, so the thin lines keep their colour instead
   // of fading into the background as an averaging scaler would leave them.
-  const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight;
+  // chafa makes sixel images whole bands of six pixel rows.
+  const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight / 6 * 6;
   std::vector<uint8_t> scaled = ScaleKeepingLines(pixels, width, height, imageWidth, imageHeight);
   std::vector<uint8_t> rgba = ToRgba(scaled.data(), imageWidth, imageHeight);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth,

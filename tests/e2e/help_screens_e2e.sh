@@ -10,7 +10,7 @@ vm_wait_row 2 "ride Data"
 vm_keys v Enter
 vm_wait_row 7 "Velomar Version 2.2"
 vm_wait_row 9 "written & distributed by"
-vm_wait_row 11 "Tandrel Software"
+vm_wait_row 11 "Tandrel Software, Millbrook"
 vm_row 1 | grep -q "Velomar Version 2.2" || vm_fail "About is not on the standard screen"
 vm_keys Space
 vm_wait_gone "written & distributed by"
@@ -20,6 +20,8 @@ vm_wait_row 4 "►About Velomar◄"
 vm_keys Down Enter
 vm_wait_row 5 "Velomar HELP                       page 1"
 vm_wait_row 24 " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit "
+# The line is 79 columns: the 80th is blank blue, no shading left over.
+vm_row 24 | grep -q "▒" && vm_fail "shading left on the help line's row"
 page() { vm_wait_row 5 "page $1"; }
 vm_keys NPage;  page 2
 vm_keys Right;  page 3

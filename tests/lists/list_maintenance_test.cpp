@@ -172,4 +172,42 @@ TEST_F(ListMaintenance, EveryRideNamesTheSameItemAfterEachOperation) {
   }
 }
 
+// The three screens a rider goes through: the list under its title, the
+// retyping screen, and the deletion offer. The pick list keeps the row count
+// the previous pick list left.
+TEST_F(ListMaintenance, ScreensStandWhereTheRiderExpectsThem) {
+  FillList(Finish, {"Office", "Gym", "Market"});
+  pickRows = 2;
+  console.Keys({});
+  EXPECT_THROW(Maintain(Finish, "Finish Loc."), ScriptEnded);
+  EXPECT_EQ(pickColumn, 28);
+  EXPECT_EQ(pickRow, 6);
+  EXPECT_EQ(pickWidth, 20);
+  EXPECT_EQ(pickFrameFore, 15);
+  EXPECT_EQ(pickRows, 2);
+  EXPECT_EQ(FindOnRow(4, "Finish Loc."), 28 + (26 - 11) / 2);
+  EXPECT_EQ(BackAt(28, 3), 1);
+  EXPECT_EQ(TextAt(32, 7, 6), "Office");
+  EXPECT_EQ(TextAt(32, 8, 3), "Gym");
+  EXPECT_EQ(FindOnRow(9, "Market"), 0);  // two rows shown, the list scrolls
+  EXPECT_EQ(FindOnRow(9, "Add New Option"), 0);
+
+  console.Key(KeyEnter);
+  EXPECT_THROW(Maintain(Finish, "Finish Loc."), ScriptEnded);
+  EXPECT_EQ(FindOnRow(13, "New Item => Office"), 26);
+  EXPECT_NE(FindOnRow(18, "The FIRST Capital letter in your input will become the"), 0);
+  EXPECT_NE(FindOnRow(19, "HOT KEY for future selection from this list."), 0);
+  EXPECT_NE(FindOnRow(21, "Press the ESC key to quit without saving changes."), 0);
+  EXPECT_EQ(BackAt(10, 16), 1);
+  EXPECT_EQ(BackAt(70, 23), 1);
+
+  console.Keys({KeyEnter, KeyEnter});
+  EXPECT_THROW(Maintain(Finish, "Finish Loc."), ScriptEnded);
+  EXPECT_NE(FindOnRow(5, "No rides currently utilize this data item"), 0);
+  EXPECT_NE(FindOnRow(7, "If you wish, it may be deleted from the list"), 0);
+  EXPECT_EQ(FindOnRow(13, "Do you wish to delete this item from the list? N"), 19);
+  EXPECT_EQ(BackAt(10, 3), 1);
+  EXPECT_EQ(BackAt(70, 9), 1);
+}
+
 }  // namespace

@@ -225,6 +225,35 @@ TEST_F(EnterRideTest, ValueScreenLayout) {
   EXPECT_NE(FindOnRow(20, "INSERT key toggles input/overstrike mode"), 0);
 }
 
+// Each value screen asks its own question, with its prompt box where the rider
+// looks for it and a field as wide as the value can be.
+TEST_F(EnterRideTest, EveryValueScreenPlacesItsPrompt) {
+  struct Case {
+    std::initializer_list<KeyCode> keys;
+    const char* question;
+    const char* prompt;
+    int column, width;
+  };
+  const Case cases[] = {
+      {{'m'}, " Please input the mileage for this ride ", " Mileage ", 30, 5},
+      {{'t'}, " Please input the hours to complete this ride ", " Hours ", 34, 2},
+      {{'t', KeyEsc}, " Please input the minutes to complete this ride ", " Minutes ", 32, 2},
+      {{'g'}, " Please input your weight for this ride ", " Weight ", 34, 3},
+      {{'p'}, " Please input your pulse rate for this ride ", " Pulse ", 34, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    ResetRide();
+    RunUntilWaiting(c.keys);
+    const std::string question = c.question;
+    EXPECT_EQ(FindOnRow(7, question), 40 - static_cast<int>(question.size()) / 2);
+    EXPECT_EQ(FindOnRow(13, c.prompt), c.column + 1);
+    const int field = c.column + 1 + static_cast<int>(std::string(c.prompt).size());
+    EXPECT_EQ(TextAt(field, 13, c.width), std::string(c.width, static_cast<char>(250)));
+    EXPECT_EQ(TextAt(field + c.width, 13, 1), std::string(1, static_cast<char>(179)));  // the box's right frame
+  }
+}
+
 TEST_F(EnterRideTest, DateScreenEditsTheRideDate) {
   Run({'d', KeyAltD, '0', '7', '0', '4', '9', '2', KeyEnter});
   EXPECT_EQ(ride.rideDate, TextToDayNumber("07/04/92", MMDDYY));

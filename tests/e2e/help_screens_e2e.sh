@@ -19,8 +19,9 @@ vm_wait_row 4 "►About Velomar◄"
 # Help: page 1, PgDn/PgUp and the arrows, wrapping both ways.
 vm_keys Down Enter
 vm_wait_row 5 "Velomar HELP                       page 1"
-vm_wait_row 24 " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit "
-# The line is 79 columns: the 80th is blank blue, no shading left over.
+# tmux drops the blanks at the end of a row: the text's last blank and column 80
+# are blank blue, with no shading left over.
+vm_wait_row 24 " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit"
 vm_row 24 | grep -q "▒" && vm_fail "shading left on the help line's row"
 page() { vm_wait_row 5 "page $1"; }
 vm_keys NPage;  page 2

@@ -133,7 +133,9 @@ struct CursesConsole::State {
   short PairOf(const CellLook& look) const {
     switch (depth) {
       case ColourDepth::Sixteen: return static_cast<short>(1 + look.fg + 16 * look.bg);
-      case ColourDepth::Eight: return static_cast<short>(1 + look.fg + 8 * look.bg);
+      // Eight colours fit the 64 pairs of a plain xterm only with pair 0 as
+      // black on black (see Open).
+      case ColourDepth::Eight: return static_cast<short>(look.fg + 8 * look.bg);
       case ColourDepth::None: return 0;
     }
     return 0;
@@ -321,14 +323,18 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
     // Unknown defaults: every colour is then sent as asked, never as "the
     // terminal's default", which under a light theme would not be light grey.
     assume_default_colors(-1, -1);
-    if (COLORS >= 16 && COLOR_PAIRS > 256)
+    if (COLORS >= 16 && COLOR_PAIRS > 256) {
       s->depth = ColourDepth::Sixteen;
-    else if (COLORS >= 8 && COLOR_PAIRS > 64)
+      for (int bg = 0; bg < 16; ++bg)
+        for (int fg = 0; fg < 16; ++fg)
+          init_pair(static_cast<short>(1 + fg + 16 * bg), static_cast<short>(fg), static_cast<short>(bg));
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
       s->depth = ColourDepth::Eight;
-    int n = s->depth == ColourDepth::Sixteen ? 16 : 8;
-    if (s->depth != ColourDepth::None)
-      for (int bg = 0; bg < n; ++bg)
-        for (int fg = 0; fg < n; ++fg) init_pair(static_cast<short>(1 + fg + n * bg), static_cast<short>(fg), static_cast<short>(bg));
+      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg)
+          if (fg + bg > 0) init_pair(static_cast<short>(fg + 8 * bg), static_cast<short>(fg), static_cast<short>(bg));
+    }
   }
 
   for (int b = 0; b < 256; ++b) {

@@ -42,6 +42,18 @@ vm_expect_exit 0
 vm_expect_terminal_restored
 vm_tmux kill-server
 
+# Eight colours and 64 colour pairs (a plain xterm): still in colour.
+vm_start xterm
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_row_has_sgr 5 44 || vm_fail "no blue background on an eight-colour terminal"
+vm_keys v
+vm_wait_for "About Velomar"
+vm_keys Up Enter
+vm_skip_closing
+vm_expect_exit 0
+vm_tmux kill-server
+
 # A locale that is not UTF-8: the terminal's line drawing and ASCII only.
 VM_LANG=C vm_start
 vm_skip_opening

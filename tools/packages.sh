@@ -13,7 +13,6 @@ VELOMAR_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux                 # end-to-end runs of the real binary
   cups cups-client     # a real print queue for the printing test
-  clang                # the fuzz targets
 )
 
 # Installs what is missing: with apt-get as root, otherwise tells the one command to run.

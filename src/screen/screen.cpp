@@ -31,6 +31,9 @@ int windowCount = 0;
 // Where the pointer stood when the last mouse move was reported (0: not known yet).
 int pointerCol = 0;
 int pointerRow = 0;
+// Where the pointer was last seen, reported or not.
+int seenCol = 0;
+int seenRow = 0;
 
 bool OnScreen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows; }
 
@@ -49,6 +52,7 @@ void InitScreenServices() {
   cursorShape = CursorShape::Normal;
   windowCount = 0;
   pointerCol = pointerRow = 0;
+  seenCol = seenRow = 0;
   horizontalMouseSensitivity = 1;
 }
 
@@ -276,8 +280,10 @@ void UpdateScreen() { TheConsole().Present(videoMemory, cursorCol, cursorRow, cu
 namespace {
 
 // A pointer move becomes a relative move once it is a row up or down, or more
-// than the sensitivity across; smaller moves add up until they are.
+// than the sensitivity across; smaller moves within one wait add up until they are.
 KeyCode MouseMoveKey(const InputEvent& e) {
+  seenCol = e.col;
+  seenRow = e.row;
   if (pointerCol == 0) {
     pointerCol = e.col;
     pointerRow = e.row;
@@ -303,6 +309,13 @@ KeyCode MouseMoveKey(const InputEvent& e) {
 
 KeyCode GetEvent() {
   UpdateScreen();
+  // Every wait measures moves from where the pointer stands when it starts, as
+  // the PC mouse did from the centre where each call put it: a small move left
+  // over from an earlier wait does not count towards this one.
+  if (seenCol != 0) {
+    pointerCol = seenCol;
+    pointerRow = seenRow;
+  }
   for (;;) {
     const InputEvent e = TheConsole().ReadEvent(-1);
     if (e.kind == InputEvent::Key) return e.key;
@@ -322,6 +335,11 @@ void WaitEventOrTime(int ms) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
       const InputEvent e = TheConsole().ReadEvent(static_cast<int>(std::max<long long>(left, 0)));
+      if (e.kind == InputEvent::MouseMove) {
+        // Not a move for anyone; only where the next wait starts measuring from.
+        seenCol = e.col;
+        seenRow = e.row;
+      }
       if (e.kind == InputEvent::Key && e.key < MouseUp) return;  // a key, not a mouse button
       if (e.kind == InputEvent::Key && e.key > MouseLeftButton) return;
       if (e.kind == InputEvent::None || left <= 0) break;
@@ -411,11 +429,30 @@ long TextToLong(const std::string& text) {
 long TextToInt(const std::string& text) { return TextToLong(text); }
 
 double TextToReal(const std::string& text) {
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return 0;
-  return value;
+  // Optional sign, digits with an optional point, optional exponent: nothing
+  // else (no blanks, hexadecimal or infinities) is a number here.
+  size_t i = 0;
+  const size_t n = text.size();
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return 0;
+  }
+  if (i != n) return 0;
+  const double value = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(value) ? value : 0;
 }
 
 char HotLetter(const std::string& text) {

@@ -299,6 +299,11 @@ void ShowPickList(const std::string* items, int itemWidth, int count) {
   for (int n = 0; n < s.count; ++n) s.items.push_back(items[n].substr(0, keep));
   Layout(s);
 
+  // The bar shows where the rider is; a cursor left blinking elsewhere would not.
+  int cursorCol = 0, cursorRow = 0;
+  CursorShape cursorShape = CursorShape::Normal;
+  ReadCursor(cursorCol, cursorRow, cursorShape);
+  CursorHidden();
   DrawFrame(s.left, s.boxTop, s.right, s.bottom, pickFrameFore, pickFrameBack, pickFrameStyle);
   ClearBlock(s.left + 1, s.boxTop + 1, s.right - 1, s.bottom - 1, pickFore, pickBack);
   FullRedraw(s);
@@ -317,6 +322,7 @@ void ShowPickList(const std::string* items, int itemWidth, int count) {
     if (HandleKey(s, key)) break;
   }
 
+  SetCursorShape(cursorShape);
   pickLastKey = key;
   std::memcpy(pickMarks, s.marks, sizeof pickMarks);
   pickChoice = s.current;

@@ -110,6 +110,24 @@ TEST_F(ScreenServices, MouseMovesAreRelativeToThePreviousPosition) {
   EXPECT_EQ(GetEvent(), KeyEnter);
 }
 
+TEST_F(ScreenServices, EveryWaitMeasuresMovesFromWhereThePointerStands) {
+  horizontalMouseSensitivity = 2;
+  console.Move(40, 12);
+  console.Move(42, 12);  // two columns: not enough
+  console.Key('x');
+  console.Move(43, 12);  // one more column in the next wait: still not enough
+  console.Key(KeyEnter);
+  EXPECT_EQ(GetEvent(), 'x');
+  EXPECT_EQ(GetEvent(), KeyEnter);
+  // Moves during a timed wait are no moves, and the next wait starts from there.
+  console.Move(60, 20);
+  console.Key('q');
+  WaitEventOrTime(1000);
+  console.Move(61, 20);
+  console.Key(KeyEnter);
+  EXPECT_EQ(GetEvent(), KeyEnter);
+}
+
 TEST_F(ScreenServices, WaitEventOrTimeEndsOnAKeyButNotOnTheMouse) {
   console.Key(MouseLeftButton);
   console.Move(3, 3);
@@ -157,6 +175,10 @@ TEST(StringHelpers, TextToNumbersGiveZeroWhenInvalid) {
   EXPECT_DOUBLE_EQ(TextToReal("12.5"), 12.5);
   EXPECT_DOUBLE_EQ(TextToReal("1e3"), 1000);
   EXPECT_DOUBLE_EQ(TextToReal("1.2.3"), 0);
+  EXPECT_DOUBLE_EQ(TextToReal("-.5"), -0.5);
+  EXPECT_DOUBLE_EQ(TextToReal("2.5E-1"), 0.25);
+  for (const char* notANumber : {"0x10", " 5", "5 ", "inf", "nan", "1e", ".", "-", "1e999"})
+    EXPECT_DOUBLE_EQ(TextToReal(notANumber), 0) << notANumber;
   EXPECT_EQ(HotLetter("  weiGht"), 'G');
   EXPECT_EQ(HotLetter("blue"), 0);
 }

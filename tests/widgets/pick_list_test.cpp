@@ -403,6 +403,23 @@ TEST_F(PickListTest, KeyHookSeesEveryKeyAndMayReplaceIt) {
   pickKeyHook = nullptr;
 }
 
+TEST_F(PickListTest, CursorHiddenWhileUpAndItsShapeBackAfterwards) {
+  static CursorShape during;
+  pickKeyHook = [](KeyCode&, int) {
+    int col, row;
+    ReadCursor(col, row, during);
+  };
+  CursorHalf();
+  console.Keys({KeyDown, KeyEnter});
+  Show({"One", "Two", "Six"});
+  pickKeyHook = nullptr;
+  EXPECT_EQ(during, CursorShape::Hidden);
+  int col, row;
+  CursorShape after;
+  ReadCursor(col, row, after);
+  EXPECT_EQ(after, CursorShape::Half);
+}
+
 TEST_F(PickListTest, MoveWithinRowsRewritesOnlyTwoRows) {
   // The hook plants a cell in a row the move does not touch, and on the arrow
   // cell; a full redraw would wipe both.

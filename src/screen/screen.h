@@ -78,9 +78,10 @@ void CursorBlock();
 void CursorHidden();
 
 // ---- events ----------------------------------------------------------------
-// Shows the screen, then waits for one key or mouse event. Mouse moves are
-// relative to the previous pointer position: a row up or down gives MouseUp or
-// MouseDown, more than horizontalMouseSensitivity columns MouseLeft or MouseRight.
+// Shows the screen, then waits for one key or mouse event. Mouse moves count
+// from where the pointer stood when the wait began: a row up or down gives
+// MouseUp or MouseDown, more than horizontalMouseSensitivity columns MouseLeft
+// or MouseRight.
 KeyCode GetEvent();
 extern int horizontalMouseSensitivity;  // 1 until a menu sets its own
 // Waits at most ms div 100 - 1 steps of 100 ms; a key ends it early and is consumed.

@@ -24,13 +24,7 @@ namespace {
 void SetUpAsAtStartUp() {
   InitScreenServices();
   InitMenuBarSettings();
-  menuFore = 3;
-  menuBack = 0;
-  menuHotFore = 14;
-  menuBarHiBack = 3;
-  menuHiFore = 0;
-  menuSubHiBack = 3;
-  menuFrameFore = 15;
+  SetProgramMenuColours();
 }
 
 // ---- one move, counted -----------------------------------------------------

@@ -101,6 +101,18 @@ void FillMainMenu(MenuDefinition& definition) {
   for (; e < kMenuDefinitionEntries; ++e) definition[e].clear();
 }
 
+void SetProgramMenuColours() {
+  // Cyan texts with yellow hot letters on black, white frames, the highlighted
+  // pick black on cyan.
+  menuFore = 3;
+  menuBack = 0;
+  menuHotFore = 14;
+  menuBarHiBack = 3;
+  menuHiFore = 0;
+  menuSubHiBack = 3;
+  menuFrameFore = 15;
+}
+
 void StartUp() {
   InitScreenServices();
   InitMenuBarSettings();
@@ -111,13 +123,7 @@ void StartUp() {
 
   SetListFileNames();
 
-  menuFore = 3;
-  menuBack = 0;
-  menuHotFore = 14;
-  menuBarHiBack = 3;
-  menuHiFore = 0;
-  menuSubHiBack = 3;
-  menuFrameFore = 15;
+  SetProgramMenuColours();
 
   sharedAnswer = false;
 

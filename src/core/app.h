@@ -34,5 +34,7 @@ extern void (*appClosingScreen)();
 
 // The program's fixed menu: five main picks and their pull-downs.
 void FillMainMenu(MenuDefinition& definition);
+// The menu bar's colours as start-up sets them.
+void SetProgramMenuColours();
 // The choice the main loop carries from pass to pass (tests read it).
 extern MenuChoice mainMenuChoice;

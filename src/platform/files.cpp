@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +20,23 @@ namespace {
   throw RunTimeError(operation, file, std::strerror(error));
 }
 
-// Names in the directory the program works in. Ride and list names are plain
-// ASCII, as DOS had them, so an ASCII case-blind compare is the DOS rule.
+// Ride and list names are plain ASCII, as DOS had them, so an ASCII case-blind
+// compare is the DOS rule. strcasecmp would follow the terminal's locale.
+bool SameNameIgnoringCase(const char* a, const char* b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// Names in the directory the program works in.
 std::string FindInDirectory(const std::string& name) {
   DIR* dir = opendir(".");
   if (dir == nullptr) Fail("reading the directory for", name, errno);
   std::string found;
   errno = 0;
   while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+    if (!SameNameIgnoringCase(entry->d_name, name.c_str())) continue;
     if (entry->d_name == name) {
       found = name;
       break;
@@ -42,8 +49,52 @@ std::string FindInDirectory(const std::string& name) {
   return found;
 }
 
-void SyncDirectory(const std::string& forFile) {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The directory part of a path ("." for a plain name) and the name in it.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a write to the directory entry `entry` really lands. A rider who keeps
+// the journal elsewhere and links Velomar.dat to it expects the saves to go
+// there: renaming a new file over the link would replace the link by a plain
+// file and leave the real journal behind, unchanged from then on. So a link is
+// followed, link by link, to the file it names, which need not exist yet.
+std::string WriteTarget(const std::string& entry) {
+  std::string path = entry;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;
+      Fail("finding", entry, errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) Fail("finding", entry, errno);
+    target[n] = 0;
+    if (target[0] == '/' || path.find('/') == std::string::npos)
+      path = target;
+    else
+      path = DirectoryOf(path) + "/" + target;
+  }
+  Fail("finding", entry, ELOOP);
+}
+
+// The program writes over a file only where it could have opened it for
+// writing: a journal or list the rider made read-only stays as it is, though
+// the rename of a replacement would not be stopped by the file's own mode.
+void RequireWritable(const std::string& path, const std::string& name, const char* operation) {
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) Fail(operation, name, errno);
+}
+
+void SyncDirectory(const std::string& directory, const std::string& forFile) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) Fail("opening the directory of", forFile, errno);
   if (fsync(fd) != 0) {
     const int error = errno;
@@ -68,8 +119,8 @@ std::string BackupName(const std::string& name, int n) {
 // A process killed while it saves leaves its temporary file behind. Such files
 // carry the saving process's id; those of processes that are gone are removed
 // the next time the same file is replaced. A running process's file is left.
-void RemoveStaleTemporaryFiles(const std::string& name) {
-  DIR* dir = opendir(".");
+void RemoveStaleTemporaryFiles(const std::string& directory, const std::string& name) {
+  DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return;
   const std::string prefix = "." + name + ".";
   std::vector<std::string> stale;
@@ -85,7 +136,7 @@ void RemoveStaleTemporaryFiles(const std::string& name) {
     if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(n);
   }
   closedir(dir);
-  for (const std::string& n : stale) unlink(n.c_str());
+  for (const std::string& n : stale) unlink((directory == "." ? n : directory + "/" + n).c_str());
 }
 
 bool SameContent(const std::string& a, const std::string& b) {
@@ -109,7 +160,12 @@ std::string FindFileName(const std::string& name) {
   return FindInDirectory(name);
 }
 
-bool PlatformFileExists(const std::string& name) { return !FindFileName(name).empty(); }
+// A link whose file is gone names no file yet: the first write creates it.
+bool PlatformFileExists(const std::string& name) {
+  const std::string found = FindFileName(name);
+  struct stat st;
+  return !found.empty() && stat(found.c_str(), &st) == 0;
+}
 
 // ---- reading -----------------------------------------------------------------
 
@@ -152,14 +208,19 @@ void InputFile::Close() {
 ReplacementFile::ReplacementFile(const std::string& name) {
   const std::string found = FindFileName(name);
   name_ = found.empty() ? name : found;
-  // A replaced file keeps its permissions; a new one gets those the umask allows.
+  target_ = WriteTarget(name_);
+  directory_ = DirectoryOf(target_);
+  const std::string base = BaseOf(target_);
+  // A replaced file keeps its permissions and, where allowed, its owner; a new
+  // one gets those the umask allows.
   struct stat old;
-  const bool replacing = stat(name_.c_str(), &old) == 0;
-  RemoveStaleTemporaryFiles(name_);
+  const bool replacing = stat(target_.c_str(), &old) == 0;
+  if (replacing) RequireWritable(target_, name_, "writing");
+  RemoveStaleTemporaryFiles(directory_, base);
   for (unsigned attempt = 0;; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(getpid()), attempt);
-    tempName_ = "." + name_ + suffix;
+    tempName_ = (directory_ == "." ? "" : directory_ + "/") + "." + base + suffix;
     fd_ = open(tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     if (errno != EEXIST || attempt > 1000) {
@@ -168,7 +229,12 @@ ReplacementFile::ReplacementFile(const std::string& name) {
       Fail("creating", name_, error);
     }
   }
-  if (replacing && fchmod(fd_, old.st_mode & 07777) != 0) {
+  if (!replacing) return;
+  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+    // Only root may give a file away; anyone else keeps the file as theirs.
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0) (void)!fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+  }
+  if (fchmod(fd_, old.st_mode & 07777) != 0) {
     const int error = errno;
     Abandon();
     Fail("creating", name_, error);
@@ -227,20 +293,29 @@ void ReplacementFile::Commit() {
     Abandon();
     Fail("closing", name_, error);
   }
-  if (rename(tempName_.c_str(), name_.c_str()) != 0) {
+  if (rename(tempName_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     Abandon();
     Fail("replacing", name_, error);
   }
   tempName_.clear();
-  SyncDirectory(name_);
+  SyncDirectory(directory_, name_);
 }
 
+// A link is left in place and its file erased, so that the next save creates
+// the file where the link points rather than a plain one in its stead.
 void EraseFile(const std::string& name) {
   const std::string found = FindFileName(name);
   if (found.empty()) return;
-  if (unlink(found.c_str()) != 0) Fail("erasing", found, errno);
-  SyncDirectory(found);
+  const std::string target = WriteTarget(found);
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    Fail("erasing", found, errno);
+  }
+  RequireWritable(target, found, "erasing");
+  if (unlink(target.c_str()) != 0) Fail("erasing", found, errno);
+  SyncDirectory(DirectoryOf(target), found);
 }
 
 std::string KeepBackupCopy(const std::string& name) {

@@ -2,6 +2,8 @@
 //
 // Names are matched without regard to case, so an existing VELOMAR.DAT is the
 // file that "Velomar.dat" names, and it keeps its own spelling when rewritten.
+// A symbolic link stays a link: writing and erasing act on the file it names.
+// A file the program could not open for writing (read-only) is not replaced.
 // Files are read sequentially and written only whole: a replacement is built in
 // a temporary file beside the old one, synced, and renamed over it, so a crash,
 // a kill or a full disk leaves either the old file or the new one, never a part.
@@ -17,6 +19,8 @@
 // several spellings of one name on a file system that tells them apart, the
 // first in byte order is taken.
 std::string FindFileName(const std::string& name);
+// True when the name matches a file that can be opened; a link whose file is
+// gone does not count (the first write creates that file).
 bool PlatformFileExists(const std::string& name);
 
 // Sequential reading of a whole file.
@@ -58,13 +62,16 @@ class ReplacementFile {
   void Flush();
   void Abandon();
   int fd_ = -1;
-  std::string name_;      // the file being replaced (or created)
-  std::string tempName_;  // the temporary file beside it
+  std::string name_;       // the file being replaced (or created), as the directory spells it
+  std::string target_;     // where it is written: name_, or the file a link of that name points to
+  std::string directory_;  // the directory of target_, which holds the temporary file
+  std::string tempName_;   // the temporary file beside target_
   unsigned char buffer_[1 << 16];
   size_t used_ = 0;
 };
 
-// Removes the file matching `name`, if any, and syncs the directory.
+// Removes the file matching `name`, if any, and syncs the directory. Of a link
+// the file it points to is removed and the link is kept.
 void EraseFile(const std::string& name);
 
 // Keeps a copy of the file matching `name` under a free backup name beside it

@@ -28,13 +28,7 @@ class MenuBarTest : public ScreenTest {
     ScreenTest::SetUp();
     FillMainMenu(program);
     // The program's own settings: colours of start-up, Esc closes only the pull-down.
-    menuFore = 3;
-    menuBack = 0;
-    menuHotFore = 14;
-    menuBarHiBack = 3;
-    menuHiFore = 0;
-    menuSubHiBack = 3;
-    menuFrameFore = 15;
+    SetProgramMenuColours();
     menuEscLeaves = false;
     // A recognisable background, so restored cells can be told from drawn ones.
     PaintScreen(1, 1, 80, 25, 15, 1, 177);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "pty_terminal.h"
+#include "measuring_console.h"
 #include "screen/screen.h"
 #include "support/fake_console.h"
 #include "widgets/menu_bar.h"
@@ -28,46 +28,6 @@ void SetUpAsAtStartUp() {
 }
 
 // ---- one move, counted -----------------------------------------------------
-
-// Counts the cells every present changes and the bytes the terminal receives
-// for it; keys come from a script. Keeps the grid of one chosen present.
-class MeasuringConsole : public Console {
- public:
-  PtyTerminal* pty = nullptr;
-  std::deque<KeyCode> script;
-  std::vector<int> cellsPerPresent;
-  std::vector<long> bytesPerPresent;
-  size_t keepPresent = 0;
-  CellGrid kept{};
-
-  bool HasColours() const override { return true; }
-  void Present(const CellGrid& grid, int col, int row, CursorShape shape) override {
-    if (cellsPerPresent.size() == keepPresent) std::memcpy(kept, grid, sizeof kept);
-    const int before = cells_.cellsSent;
-    cells_.Present(grid, col, row, shape);
-    cellsPerPresent.push_back(cells_.cellsSent - before);
-    const long start = pty->SyncedBytes();
-    pty->console->Present(grid, col, row, shape);
-    bytesPerPresent.push_back(pty->SyncedBytes() - start);
-  }
-  InputEvent ReadEvent(int) override {
-    InputEvent e;
-    e.kind = InputEvent::Key;
-    // Esc leaves the bar should a script fall short.
-    e.key = KeyEsc;
-    if (!script.empty()) {
-      e.key = script.front();
-      script.pop_front();
-    }
-    return e;
-  }
-  void Beep(int, int) override {}
-  bool ShowImage(const uint8_t*, int, int, std::string*) override { return false; }
-  void Restore() override {}
-
- private:
-  FakeConsole cells_;
-};
 
 // The main loop runs one pass: its background, the bar at pick 1 with nothing
 // open, the keys; the last Esc leaves and the pass ends.
@@ -97,6 +57,7 @@ void MeasureMove(benchmark::State& state, MoveCase (*make)()) {
   }
   MeasuringConsole console;
   console.pty = &pty;
+  console.keyWhenScriptEnds = KeyEsc;  // leaves the bar should a script fall short
   SetConsole(&console);
   SetUpAsAtStartUp();
   std::vector<long> bytes;

@@ -10,51 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "pty_terminal.h"
+#include "measuring_console.h"
 #include "screen/screen.h"
 #include "support/fake_console.h"
 #include "widgets/pick_list.h"
 
 namespace {
-
-// Counts what every present changes and, when a terminal is attached, what it
-// writes; keys come from a script.
-class MeasuringConsole : public Console {
- public:
-  Console* terminal = nullptr;
-  PtyTerminal* pty = nullptr;
-  std::deque<KeyCode> script;
-  std::vector<int> cellsPerPresent;
-  std::vector<long> bytesPerPresent;
-
-  bool HasColours() const override { return true; }
-  void Present(const CellGrid& grid, int col, int row, CursorShape shape) override {
-    const int before = cells_.cellsSent;
-    cells_.Present(grid, col, row, shape);
-    cellsPerPresent.push_back(cells_.cellsSent - before);
-    if (terminal != nullptr) {
-      const long start = pty->SyncedBytes();
-      terminal->Present(grid, col, row, shape);
-      bytesPerPresent.push_back(pty->SyncedBytes() - start);
-    }
-  }
-  InputEvent ReadEvent(int) override {
-    InputEvent e;
-    e.kind = InputEvent::Key;
-    e.key = KeyEnter;
-    if (!script.empty()) {
-      e.key = script.front();
-      script.pop_front();
-    }
-    return e;
-  }
-  void Beep(int, int) override {}
-  bool ShowImage(const uint8_t*, int, int, std::string*) override { return false; }
-  void Restore() override {}
-
- private:
-  FakeConsole cells_;
-};
 
 std::vector<std::string> DateItems() {
   // As the ride picker fills its table: dates, then its two group lines.
@@ -118,7 +79,6 @@ void MeasureOnTerminal(benchmark::State& state, KeyCode move) {
     return;
   }
   MeasuringConsole console;
-  console.terminal = pty.console.get();
   console.pty = &pty;
   SetConsole(&console);
   SetUpList();

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "core/rides.h"
 #include "platform/program_exit.h"
 #include "support/fixtures.h"
 
@@ -133,6 +136,134 @@ TEST_F(FilesTest, BackupCopiesTakeAFreeNameAndReuseAnIdenticalOne) {
   EXPECT_EQ(ReadFile("Velomar.b01"), "two");
   WriteFile("Finishes.VM", "x");
   EXPECT_EQ(KeepBackupCopy("Finishes.VM"), "Finishes.bak");
+}
+
+// A journal kept elsewhere and linked into the working directory stays linked:
+// saves land in the file the link names, never in a plain file put in its place.
+TEST_F(FilesTest, ALinkedFileIsWrittenWhereTheLinkPoints) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "elsewhere");
+  WriteFile("elsewhere/rides.dat", "old");
+  fs::create_symlink("elsewhere/rides.dat", dir / "VELOMAR.DAT");
+  fs::create_symlink("../Routes.real", dir / "elsewhere" / "routes.link");
+  fs::create_symlink("elsewhere/routes.link", dir / "Routes.VM");  // a chain of two links
+  WriteFile("Routes.real", "a\r\n");
+
+  EXPECT_TRUE(PlatformFileExists("Velomar.dat"));
+  {
+    ReplacementFile f("Velomar.dat");
+    EXPECT_EQ(f.Name(), "VELOMAR.DAT");
+    f.Write("new");
+    f.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "VELOMAR.DAT"));
+  EXPECT_EQ(ReadFile("elsewhere/rides.dat"), "new");
+  {
+    ReplacementFile f("routes.vm");
+    f.Write("b\r\n");
+    f.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "Routes.VM"));
+  EXPECT_TRUE(fs::is_symlink(dir / "elsewhere" / "routes.link"));
+  EXPECT_EQ(ReadFile("Routes.real"), "b\r\n");
+
+  // Erasing removes the journal and keeps the link; the link then names no file,
+  // and the next save creates the file where it points.
+  EraseFile("velomar.dat");
+  EXPECT_TRUE(fs::is_symlink(dir / "VELOMAR.DAT"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "rides.dat"));
+  EXPECT_FALSE(PlatformFileExists("Velomar.dat"));
+  EraseFile("velomar.dat");  // nothing left to erase
+  {
+    ReplacementFile f("Velomar.Dat");
+    f.Write("again");
+    f.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "VELOMAR.DAT"));
+  EXPECT_EQ(ReadFile("elsewhere/rides.dat"), "again");
+
+  // No temporary file is left in either directory.
+  for (const fs::path& d : {dir, dir / "elsewhere"})
+    for (const auto& e : fs::directory_iterator(d)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+
+  // A link that leads round in a circle is reported, not followed for ever.
+  fs::create_symlink("Loop.VM", dir / "Loop.VM");
+  EXPECT_FALSE(PlatformFileExists("Loop.VM"));
+  try {
+    ReplacementFile f("Loop.VM");
+    FAIL();
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.reason, "Too many levels of symbolic links");
+  }
+}
+
+// The ride chain through a linked ride file: loaded, saved, emptied, saved again.
+TEST_F(FilesTest, TheRideFileThroughALink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "journal");
+  fs::create_symlink("journal/all.dat", dir / "Velomar.dat");
+  LoadRides();  // the link names no file yet: no rides
+  EXPECT_EQ(firstRide, nullptr);
+  NewRide();
+  InsertRideByDate();
+  SaveRides();
+  EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
+  EXPECT_EQ(ReadFile("journal/all.dat").size(), kRideFileRecordSize);
+  LoadRides();
+  ASSERT_NE(firstRide, nullptr);
+  DeleteCurrentRide();
+  SaveRides();
+  EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
+  EXPECT_TRUE(fs::is_empty(dir / "journal"));
+  FreeAllRides();
+}
+
+// A file the rider made read-only is neither replaced nor erased, as it could
+// not have been opened for writing. Root may write anything, so as root the
+// check runs in a child process that has given up its privileges.
+TEST_F(FilesTest, AReadOnlyFileIsNeitherReplacedNorErased) {
+  WriteFile("Velomar.dat", "kept");
+  WriteFile("Bike.VM", "kept\r\n");
+  std::filesystem::permissions(dir / "Velomar.dat", std::filesystem::perms::owner_read);
+  std::filesystem::permissions(dir / "Bike.VM", std::filesystem::perms::owner_read);
+  auto attempts = []() -> int {
+    int refused = 0;
+    try {
+      ReplacementFile f("Bike.VM");
+      f.Write("new\r\n");
+      f.Commit();
+    } catch (const RunTimeError& e) {
+      if (e.operation == "writing" && e.reason == "Permission denied") ++refused;
+    }
+    try {
+      EraseFile("velomar.dat");
+    } catch (const RunTimeError& e) {
+      if (e.operation == "erasing" && e.reason == "Permission denied") ++refused;
+    }
+    return refused;
+  };
+  int refused = 0;
+  if (geteuid() != 0) {
+    refused = attempts();
+  } else {
+    const uid_t nobody = 65534;
+    for (const char* n : {"", "Velomar.dat", "Bike.VM"}) ASSERT_EQ(chown((dir / n).c_str(), nobody, nobody), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);
+      _exit(attempts());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    refused = WEXITSTATUS(status);
+    ASSERT_NE(refused, 100) << "could not give up root";
+  }
+  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(ReadFile("Velomar.dat"), "kept");
+  EXPECT_EQ(ReadFile("Bike.VM"), "kept\r\n");
+  EXPECT_EQ(EntryCount(), 2u);
 }
 
 }  // namespace

@@ -230,6 +230,33 @@ TEST_F(GraphChartTest, RideWithoutRidingTimeCountsAsSpeedZero) {
   ExpectPoint(274, 373);
 }
 
+// A ride without riding time first, then two whose running averages differ only
+// in the last bit of a double (24.32...23 and 24.32...26): the scale is huge and
+// the first ride's 0 lies far below the frame. Its line must go down off the
+// screen, not wrap round to the top.
+TEST_F(GraphChartTest, PointFarBelowTheFrameStaysBelowIt) {
+  RideSpec spec;
+  spec.miles = 10, spec.hours = 0, spec.minutes = 0;
+  AddRides(1, spec);
+  spec.miles = 5, spec.hours = 0, spec.minutes = 37;
+  AddRides(1, spec);
+  spec.miles = 90, spec.hours = 3, spec.minutes = 42;
+  AddRides(1, spec);
+  SelectAll();
+  DrawAccumulatedChart(3);
+  ASSERT_EQ(ValueLabels().size(), 6u);  // max > min, if only just
+  for (int y = kTop + 1; y < kBottom; ++y) {
+    if (y == 313 || y == 252 || y == 192 || y == 131) continue;  // grid lines
+    ASSERT_EQ(GetPixel(kLeft, y), 1) << y;                          // only the frame
+    ASSERT_NE(GetPixel(453, y), 7) << y;
+  }
+  // Both lines through the first point leave the screen at its bottom edge.
+  EXPECT_EQ(GetPixel(kLeft, 400), 7);
+  EXPECT_EQ(GetPixel(453, 390), 7);
+  ExpectPoint(453, kBottom);
+  ExpectPoint(632, kTop);
+}
+
 TEST_F(GraphChartTest, WeightPulseAndHoursTakeTheirFields) {
   RideSpec spec;
   spec.hours = 1, spec.minutes = 30, spec.weight = 180, spec.pulse = 60;

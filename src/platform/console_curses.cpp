@@ -285,7 +285,10 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
     if (error) *error = "the terminal type is not known (TERM is not set)";
     return nullptr;
   }
-  use_env(FALSE);  // the window size comes from the terminal, not from LINES or COLUMNS
+  // The window size comes from the terminal itself, not from LINES or COLUMNS,
+  // and not from the description either: the Linux console's names no size.
+  use_env(TRUE);
+  use_tioctl(TRUE);
   s->inFile = fdopen(dup(inFd), "r");
   s->outFile = fdopen(dup(outFd), "w");
   if (s->inFile == nullptr || s->outFile == nullptr) {

@@ -34,6 +34,7 @@ std::string FindInDirectory(const std::string& name) {
   DIR* dir = opendir(".");
   if (dir == nullptr) Fail("reading the directory for", name, errno);
   std::string found;
+  bool foundIsDirectory = false;
   errno = 0;
   while (dirent* entry = readdir(dir)) {
     if (!SameNameIgnoringCase(entry->d_name, name.c_str())) continue;
@@ -41,7 +42,16 @@ std::string FindInDirectory(const std::string& name) {
       found = name;
       break;
     }
-    if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+    // A folder that happens to share the name is never the file meant while
+    // a file of that name is there too.
+    struct stat st;
+    const bool isDirectory = stat(entry->d_name, &st) == 0 && S_ISDIR(st.st_mode);
+    if (found.empty() || foundIsDirectory > isDirectory ||
+        (foundIsDirectory == isDirectory && std::strcmp(entry->d_name, found.c_str()) < 0)) {
+      found = entry->d_name;
+      foundIsDirectory = isDirectory;
+    }
+    errno = 0;
   }
   const int error = errno;
   closedir(dir);

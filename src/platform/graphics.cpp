@@ -247,6 +247,9 @@ int GetY() { return g.curY; }
 
 void Circle(int cx, int cy, int radius) {
   if (radius < 0) return;
+  // Wholly off the screen: nothing to plot, and far-off centres would overflow.
+  const int64_t x0 = cx, y0 = cy, r = radius;
+  if (x0 + r < 0 || y0 + r < 0 || x0 - r >= kWidth || y0 - r >= kHeight) return;
   // Midpoint circle; the VGA's square pixels need no aspect correction.
   int x = radius, y = 0, err = 1 - radius;
   while (x >= y) {

@@ -12,7 +12,7 @@
 //   height of the capitals above the baseline). Size n scales that by n / 4, the
 //   user character size further by multX / divX across and multY / divY up, so
 //   capitals are 21n/4 * multY/divY pixels tall. "No Matches Found" at size 7
-//   (563 pixels) and "Please Wait" at size 9 (441) fit across the screen.
+//   (564 pixels) and "Please Wait" at size 9 (441) fit across the screen.
 //   Descenders reach below the baseline by about a third of the height.
 // - SetTextStyle resets the user character size to 1/1.
 // - HorizDir reads left to right; VertDir reads upward (turned a quarter turn

@@ -93,7 +93,14 @@ struct Chart {
   }
 
   int PointX(int64_t i) const { return static_cast<int>(left + double(i) * xStep); }
-  int PointY(double value) const { return static_cast<int>(bottom - (value - min) * yScale); }
+  // Averages that differ only by rounding make a huge scale, and the 0 average
+  // of a first ride without riding time then lies billions of pixels below the
+  // frame; held to a distance an int can carry, its line still leaves the
+  // screen downward.
+  int PointY(double value) const {
+    constexpr double kFar = 1e9;
+    return static_cast<int>(std::clamp(bottom - (value - min) * yScale, -kFar, kFar));
+  }
 };
 
 std::string ValueLabel(double value) { return RightAlign(RealToText(value, 2), 7); }

@@ -36,6 +36,11 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {
   WriteFile("velomar.dat", "y");
   EXPECT_EQ(FindFileName("velomar.dat"), "velomar.dat");
   EXPECT_EQ(FindFileName("Velomar.dat"), "VELOMAR.DAT");
+  // A folder of the same name is passed over while a file matches.
+  std::filesystem::create_directory(dir / "BIKE.VM");
+  EXPECT_EQ(FindFileName("Bike.VM"), "BIKE.VM");
+  WriteFile("bike.vm", "z");
+  EXPECT_EQ(FindFileName("Bike.VM"), "bike.vm");
 }
 
 TEST_F(FilesTest, AReplacementIsInvisibleUntilCommittedAndLeavesNoTemporaryFile) {

@@ -57,7 +57,9 @@ void AddRide(DayNumber date, uint8_t pulse = 0) {
 
 // Runs `action` once per notice it shows, each time with one key fewer than
 // it needs, to read every notice while it waits; then once to the end.
-std::vector<std::string> NoticesShown(FakeConsole& console, int row, const std::function<void()>& action) {
+// With `frames`, each notice's left frame column and its text colours as "col fg/bg".
+std::vector<std::string> NoticesShown(FakeConsole& console, int row, const std::function<void()>& action,
+                                      std::vector<std::string>* frames = nullptr) {
   std::vector<std::string> texts;
   for (int keys = 0; keys < 10; ++keys) {
     for (int k = 0; k < keys; ++k) console.Key(13);
@@ -69,6 +71,11 @@ std::vector<std::string> NoticesShown(FakeConsole& console, int row, const std::
       const size_t a = line.find_first_not_of(' ', line.find_first_of("\xBA") + 1);
       const size_t b = line.find_last_not_of(' ', line.find_last_of("\xBA") - 1);
       texts.push_back(line.substr(a, b - a + 1));
+      if (frames != nullptr) {
+        const int left = static_cast<int>(line.find_first_of("\xBA")) + 1;
+        frames->push_back(std::to_string(left) + " " + std::to_string(ForeAt(left + 1, row)) + "/" +
+                          std::to_string(BackAt(left + 1, row)));
+      }
     }
   }
   ADD_FAILURE() << "never finished";
@@ -256,8 +263,10 @@ TEST_F(RidesTest, DeleteUnlinksFromEveryPlace) {
 }
 
 TEST_F(RidesTest, DeleteOnAnEmptyChainShowsItsNotice) {
-  const auto notices = NoticesShown(console, 14, [] { DeleteCurrentRide(); });
+  std::vector<std::string> frames;
+  const auto notices = NoticesShown(console, 14, [] { DeleteCurrentRide(); }, &frames);
   EXPECT_EQ(notices, std::vector<std::string>{"Currently no rides to delete"});
+  EXPECT_EQ(frames, std::vector<std::string>{"25 4/7"});
   console.Key(13);
   DeleteCurrentRide();
   EXPECT_EQ(console.Pending(), 0u);  // one event closes it
@@ -289,12 +298,15 @@ TEST_F(RidesTest, MemoryRunningOutWhileLoadingKeepsTheRidesReadAndTheWholeFile) 
     SetRideAllocationLimit(2);
     LoadRides();
   };
-  const auto notices = NoticesShown(console, 14, load);
+  std::vector<std::string> frames;
+  const auto notices = NoticesShown(console, 14, load, &frames);
   EXPECT_EQ(notices, (std::vector<std::string>{
                          "Out of memory to store new rides - Sorry you have maxxed out",
                          "Refer to documentation for suggestions on how to handle  this!",
                          "All rides of the file are kept in Velomar.bak",
                      }));
+  // Red on light grey; the third notice centred.
+  EXPECT_EQ(frames, (std::vector<std::string>{"10 4/7", "8 4/7", "16 4/7"}));
   EXPECT_EQ(ChainDates(), (std::vector<DayNumber>{1, 2}));
   EXPECT_EQ(currentRide, lastRide);
   EXPECT_EQ(ReadFile("Velomar.bak"), file);

@@ -116,6 +116,12 @@ TEST_F(GraphicsTest, CircleOfRadiusThree) {
   ClearDevice();
   Circle(0, 0, 3);
   for (auto [x, y] : PixelsOf(10)) EXPECT_TRUE(x <= 3 && y <= 3);
+  // Centres at the ends of the int range draw nothing and do not overflow.
+  ClearDevice();
+  Circle(100, INT_MIN, 3);
+  Circle(INT_MAX, 100, 3);
+  Circle(INT_MIN, INT_MAX, 3);
+  EXPECT_TRUE(PixelsOf(10).empty());
 }
 
 TEST_F(GraphicsTest, TextMetricsFollowFontSizeAndUserCharSize) {

@@ -131,10 +131,10 @@ struct CursesConsole::State {
   }
 
   short PairOf(const CellLook& look) const {
+    // Pair 0 is black on black (see Open), so all combinations fit the 256
+    // pairs of a 16-colour terminal and the 64 of a plain xterm.
     switch (depth) {
-      case ColourDepth::Sixteen: return static_cast<short>(1 + look.fg + 16 * look.bg);
-      // Eight colours fit the 64 pairs of a plain xterm only with pair 0 as
-      // black on black (see Open).
+      case ColourDepth::Sixteen: return static_cast<short>(look.fg + 16 * look.bg);
       case ColourDepth::Eight: return static_cast<short>(look.fg + 8 * look.bg);
       case ColourDepth::None: return 0;
     }
@@ -323,20 +323,16 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
   }
 
   if (has_colors() && start_color() == OK) {
-    // Unknown defaults: every colour is then sent as asked, never as "the
-    // terminal's default", which under a light theme would not be light grey.
-    assume_default_colors(-1, -1);
-    if (COLORS >= 16 && COLOR_PAIRS > 256) {
-      s->depth = ColourDepth::Sixteen;
-      for (int bg = 0; bg < 16; ++bg)
-        for (int fg = 0; fg < 16; ++fg)
-          init_pair(static_cast<short>(1 + fg + 16 * bg), static_cast<short>(fg), static_cast<short>(bg));
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-      s->depth = ColourDepth::Eight;
+    // Pair 0 is black on black, sent as those colours and never as "the
+    // terminal's default", which under a light theme would not be black.
+    int colours = COLORS >= 16 && COLOR_PAIRS >= 256 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
+    if (colours > 0) {
+      s->depth = colours == 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
       assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg)
-          if (fg + bg > 0) init_pair(static_cast<short>(fg + 8 * bg), static_cast<short>(fg), static_cast<short>(bg));
+      for (int bg = 0; bg < colours; ++bg)
+        for (int fg = 0; fg < colours; ++fg)
+          if (fg + bg > 0)
+            init_pair(static_cast<short>(fg + colours * bg), static_cast<short>(fg), static_cast<short>(bg));
     }
   }
 

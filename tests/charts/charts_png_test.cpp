@@ -43,13 +43,13 @@ TEST_F(ChartPictures, WritesEveryChart) {
   // Three weeks of rides with a gap in the riding times and weights.
   const double miles[] = {12.5, 20, 8.25, 31, 15, 0.5, 42, 18, 22.75, 27, 9, 35, 16, 24};
   for (int i = 0; i < 14; ++i) {
-    RideSpec spec;
-    spec.miles = miles[i];
-    spec.hours = static_cast<int>(miles[i] / 14);
-    spec.minutes = (i * 17) % 60;
-    spec.weight = static_cast<int16_t>(i == 3 ? 0 : 182 - i);
-    spec.pulse = static_cast<uint8_t>(58 + (i * 7) % 15);
-    AddRides(1, spec);
+    RideValues values;
+    values.miles = miles[i];
+    values.hours = static_cast<int>(miles[i] / 14);
+    values.minutes = (i * 17) % 60;
+    values.weight = static_cast<int16_t>(i == 3 ? 0 : 182 - i);
+    values.pulse = static_cast<uint8_t>(58 + (i * 7) % 15);
+    AddRides(1, values);
   }
   for (RideRecord* ride : rides) ride->reportMark = 1;
   reportFrom = firstRide;

@@ -85,6 +85,31 @@ TEST_F(ListsTest, LineRules) {
   }
 }
 
+// Files are read in pieces; a line end or a long line cut by a piece's end
+// reads as if it were whole.
+TEST_F(ListsTest, LineRulesHoldAcrossThePiecesAFileIsReadIn) {
+  for (int cut : {4094, 4095, 4096, 4097, 8191}) {
+    SCOPED_TRACE(cut);
+    // Short lines up to the cut, then CR at byte `cut` - 1 and LF at `cut`.
+    std::string bytes;
+    std::vector<std::string> items;
+    const std::string line(40, 'a');  // lines long enough that fewer than 199 fill the pieces
+    while (bytes.size() + 2 * line.size() < static_cast<size_t>(cut)) {
+      bytes += line + "\r\n";
+      items.push_back(line.substr(0, 20));
+    }
+    const std::string filler(static_cast<size_t>(cut - 1) - bytes.size(), 'x');
+    bytes += filler + "\r\n" + std::string(30, 'y') + "\r\nAdd New Option\r\n";
+    items.push_back(filler.substr(0, 20));
+    items.push_back(std::string(20, 'y'));
+    items.push_back(kAdd);
+    OtherListsPresent();
+    WriteFile("Bike.VM", bytes);
+    LoadLists();
+    EXPECT_EQ(Items(attributeLists[Bike]), items);
+  }
+}
+
 TEST_F(ListsTest, SaveListWritesEachItemWithCrLf) {
   const std::string items[] = {"ABCDEFGHIJKLMNOPQRST", "", "Road", kAdd};
   SaveList("Routes.VM", items, 4);

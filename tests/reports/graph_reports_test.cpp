@@ -39,9 +39,9 @@ class GraphChartTest : public ReportTest {
 
   void AddMiles(std::initializer_list<double> miles) {
     for (double m : miles) {
-      RideSpec spec;
-      spec.miles = m;
-      AddRides(1, spec);
+      RideValues values;
+      values.miles = m;
+      AddRides(1, values);
     }
     SelectAll();
   }
@@ -207,13 +207,13 @@ TEST_F(GraphChartTest, CirclesOnlyBelowSixtyRides) {
 }
 
 TEST_F(GraphChartTest, RideWithoutRidingTimeCountsAsSpeedZero) {
-  RideSpec spec;
-  spec.miles = 10, spec.hours = 0, spec.minutes = 0;
-  AddRides(1, spec);
-  spec.miles = 20, spec.hours = 1;
-  AddRides(1, spec);
-  spec.miles = 10, spec.hours = 0, spec.minutes = 30;
-  AddRides(1, spec);
+  RideValues values;
+  values.miles = 10, values.hours = 0, values.minutes = 0;
+  AddRides(1, values);
+  values.miles = 20, values.hours = 1;
+  AddRides(1, values);
+  values.miles = 10, values.hours = 0, values.minutes = 30;
+  AddRides(1, values);
   SelectAll();
   // Running averages 0, 30, 26.67: the 0 before any riding time does not set the minimum.
   DrawAccumulatedChart(3);
@@ -235,13 +235,13 @@ TEST_F(GraphChartTest, RideWithoutRidingTimeCountsAsSpeedZero) {
 // the first ride's 0 lies far below the frame. Its line must go down off the
 // screen, not wrap round to the top.
 TEST_F(GraphChartTest, PointFarBelowTheFrameStaysBelowIt) {
-  RideSpec spec;
-  spec.miles = 10, spec.hours = 0, spec.minutes = 0;
-  AddRides(1, spec);
-  spec.miles = 5, spec.hours = 0, spec.minutes = 37;
-  AddRides(1, spec);
-  spec.miles = 90, spec.hours = 3, spec.minutes = 42;
-  AddRides(1, spec);
+  RideValues values;
+  values.miles = 10, values.hours = 0, values.minutes = 0;
+  AddRides(1, values);
+  values.miles = 5, values.hours = 0, values.minutes = 37;
+  AddRides(1, values);
+  values.miles = 90, values.hours = 3, values.minutes = 42;
+  AddRides(1, values);
   SelectAll();
   DrawAccumulatedChart(3);
   ASSERT_EQ(ValueLabels().size(), 6u);  // max > min, if only just
@@ -258,11 +258,11 @@ TEST_F(GraphChartTest, PointFarBelowTheFrameStaysBelowIt) {
 }
 
 TEST_F(GraphChartTest, WeightPulseAndHoursTakeTheirFields) {
-  RideSpec spec;
-  spec.hours = 1, spec.minutes = 30, spec.weight = 180, spec.pulse = 60;
-  AddRides(1, spec);
-  spec.hours = 2, spec.minutes = 15, spec.weight = 0, spec.pulse = 72;  // no weight entered
-  AddRides(1, spec);
+  RideValues values;
+  values.hours = 1, values.minutes = 30, values.weight = 180, values.pulse = 60;
+  AddRides(1, values);
+  values.hours = 2, values.minutes = 15, values.weight = 0, values.pulse = 72;  // no weight entered
+  AddRides(1, values);
   SelectAll();
   struct Case {
     int chart;

@@ -15,7 +15,7 @@
 #include "support/capture_printer.h"
 #include "support/fixtures.h"
 
-struct RideSpec {
+struct RideValues {
   std::string date = "12/01/92";  // MM/DD/YY
   double miles = 10;
   int hours = 1;
@@ -53,22 +53,22 @@ class ReportTest : public DataTest {
   }
 
   // Appends a ride at the end of the chain (the tests add them in date order).
-  RideRecord* AddRide(const RideSpec& spec) {
+  RideRecord* AddRide(const RideValues& values) {
     RideRecord* ride = AllocateRide();
     *ride = RideRecord{};
-    ride->rideDate = TextToDayNumber(spec.date, MMDDYY);
-    ride->miles = DoubleToReal6(spec.miles);
-    ride->hours = static_cast<uint8_t>(spec.hours);
-    ride->minutes = static_cast<uint8_t>(spec.minutes);
-    ride->bike = spec.bike;
-    ride->startLoc = spec.startLoc;
-    ride->finishLoc = spec.finishLoc;
-    ride->route = spec.route;
-    ride->weather = spec.weather;
-    ride->user1 = spec.user1;
-    ride->user2 = spec.user2;
-    ride->weight = spec.weight;
-    ride->pulse = spec.pulse;
+    ride->rideDate = TextToDayNumber(values.date, MMDDYY);
+    ride->miles = DoubleToReal6(values.miles);
+    ride->hours = static_cast<uint8_t>(values.hours);
+    ride->minutes = static_cast<uint8_t>(values.minutes);
+    ride->bike = values.bike;
+    ride->startLoc = values.startLoc;
+    ride->finishLoc = values.finishLoc;
+    ride->route = values.route;
+    ride->weather = values.weather;
+    ride->user1 = values.user1;
+    ride->user2 = values.user2;
+    ride->weight = values.weight;
+    ride->pulse = values.pulse;
     ride->prevRide = lastRide;
     ride->nextRide = nullptr;
     if (lastRide != nullptr) lastRide->nextRide = ride;
@@ -79,10 +79,10 @@ class ReportTest : public DataTest {
   }
 
   // `count` rides a day apart from December 1, 1992 on, all alike but the date.
-  void AddRides(int count, RideSpec spec = {}) {
+  void AddRides(int count, RideValues values = {}) {
     for (int i = 0; i < count; ++i) {
-      spec.date = DayNumberToText(TextToDayNumber("12/01/92", MMDDYY) + static_cast<int>(rides.size()), MMDDYY);
-      AddRide(spec);
+      values.date = DayNumberToText(TextToDayNumber("12/01/92", MMDDYY) + static_cast<int>(rides.size()), MMDDYY);
+      AddRide(values);
     }
   }
 

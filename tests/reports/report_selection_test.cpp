@@ -17,12 +17,12 @@ class SelectionTest : public ReportTest {
     const uint8_t weathers[] = {1, 1, 2, 1, 2};
     const uint8_t starts[] = {1, 2, 1, 2, 1};
     for (int i = 0; i < 5; ++i) {
-      RideSpec spec;
-      spec.date = "12/0" + std::to_string(i + 1) + "/92";
-      spec.bike = bikes[i];
-      spec.weather = weathers[i];
-      spec.startLoc = starts[i];
-      AddRide(spec);
+      RideValues values;
+      values.date = "12/0" + std::to_string(i + 1) + "/92";
+      values.bike = bikes[i];
+      values.weather = weathers[i];
+      values.startLoc = starts[i];
+      AddRide(values);
     }
   }
 
@@ -221,10 +221,10 @@ TEST_P(MarkRidesTest, AppliesOneList) {
   const uint8_t items[] = {1, 2, 0, 5, 3};
   const MarkCase& c = GetParam();
   for (int i = 0; i < 5; ++i) {
-    RideSpec spec;
-    spec.bike = items[i];
-    spec.route = items[i];
-    AddRide(spec)->reportMark = static_cast<uint8_t>(c.before[i]);
+    RideValues values;
+    values.bike = items[i];
+    values.route = items[i];
+    AddRide(values)->reportMark = static_cast<uint8_t>(c.before[i]);
   }
   pickLastKey = c.lastKey;
   std::memset(pickMarks, 0, sizeof pickMarks);

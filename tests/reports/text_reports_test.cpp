@@ -77,33 +77,33 @@ class TextReportTest : public ReportTest {
 
 struct LineCase {
   const char* kind;
-  std::vector<RideSpec> rides;
+  std::vector<RideValues> rides;
   std::vector<std::string> lines;  // the ride lines as built, without the blanks in front
 };
 
 class ReportLineTest : public TextReportTest, public ::testing::WithParamInterface<LineCase> {};
 
-RideSpec Ride(const char* date, double miles, int hours, int minutes) {
-  RideSpec spec;
-  spec.date = date;
-  spec.miles = miles;
-  spec.hours = hours;
-  spec.minutes = minutes;
-  return spec;
+RideValues Ride(const char* date, double miles, int hours, int minutes) {
+  RideValues values;
+  values.date = date;
+  values.miles = miles;
+  values.hours = hours;
+  values.minutes = minutes;
+  return values;
 }
 
-RideSpec WithBody(RideSpec spec, int16_t weight, uint8_t pulse, uint8_t bike) {
-  spec.weight = weight;
-  spec.pulse = pulse;
-  spec.bike = bike;
-  return spec;
+RideValues WithBody(RideValues values, int16_t weight, uint8_t pulse, uint8_t bike) {
+  values.weight = weight;
+  values.pulse = pulse;
+  values.bike = bike;
+  return values;
 }
 
 // The same lines on the screen (after five blanks, from row 3) and on paper
 // (after seven blanks, below the four heading lines), with the same totals.
 TEST_P(ReportLineTest, ScreenAndPaperLines) {
   const LineCase& c = GetParam();
-  for (const RideSpec& spec : c.rides) AddRide(spec);
+  for (const RideValues& values : c.rides) AddRide(values);
 
   AllRides();
   ASSERT_TRUE(StopsForInput([&] { ShowTextReport(c.kind); }));
@@ -164,10 +164,10 @@ TEST_F(TextReportTest, MileagePaperJobByteForByte) {
 }
 
 TEST_F(TextReportTest, AllReportLinesOnScreenAndPaper) {
-  RideSpec spec = WithBody(Ride("12/01/92", 20, 1, 20), 165, 60, 1);
-  spec.weather = 2;  // "Rainy" must never show
-  AddRide(spec);
-  RideSpec second = Ride("12/02/92", 5.5, 0, 30);
+  RideValues values = WithBody(Ride("12/01/92", 20, 1, 20), 165, 60, 1);
+  values.weather = 2;  // "Rainy" must never show
+  AddRide(values);
+  RideValues second = Ride("12/02/92", 5.5, 0, 30);
   second.bike = 4;
   second.startLoc = 2;
   second.finishLoc = 2;
@@ -236,7 +236,7 @@ class ScreenPagingTest : public TextReportTest, public ::testing::WithParamInter
 TEST_P(ScreenPagingTest, PagesOfNineteenRides) {
   const PagingCase& c = GetParam();
   AddRides(c.marked);
-  RideSpec other;
+  RideValues other;
   other.bike = 2;
   AddRides(c.unmarkedAfter, other);
   const int pages = static_cast<int>(c.firstRowOfPage.size());
@@ -321,7 +321,7 @@ TEST_P(PaperPagingTest, PagesWithHeadingsAndFormFeeds) {
   const PaperCase& c = GetParam();
   const bool all = std::string(c.kind) == "All";
   AddRides(c.marked);
-  RideSpec other;
+  RideValues other;
   other.bike = 2;
   AddRides(c.unmarkedAfter, other);
   FirstBikeOnly();
@@ -356,9 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextReportTest, PaperTotalsMatchTheScreen) {
   // 12.34 has no exact binary form; the sums must still come out to the cent.
-  RideSpec spec;
-  spec.miles = 12.34;
-  AddRides(100, spec);
+  RideValues values;
+  values.miles = 12.34;
+  AddRides(100, values);
   AllRides();
   for (int k = 0; k < 5; ++k) console.Key(KeySpace);
   ASSERT_TRUE(StopsForInput([] { ShowTextReport("Mileage"); }));

@@ -1,11 +1,10 @@
 // Loading and saving a ride file of 1,000,000 rides, side by side with
 // reading and writing the same bytes raw (64 KiB blocks; the raw write is
 // synced like a save). Counters: both times in ms, their ratio, and the
-// heap and resident memory the loaded chain takes per ride. BM_AllocationFloor
+// resident memory the loaded chain takes per ride. BM_AllocationFloor
 // times the million allocations alone, the part of a load no file format changes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,12 +99,12 @@ long ResidentBytes() {
 // runs in a child process of its own so that it meets exactly that heap, page
 // faults included, and not the free lists a previous load left behind.
 struct LoadFigures {
-  double ms, heapPerRide, residentPerRide;
+  double ms, residentPerRide;
   long rides;
 };
 
-// Only the allocations: one AllocateRide per ride, linked, no file. This is the
-// floor of any load that keeps one block per ride.
+// Only the allocations: one AllocateRide per ride, linked, no file: the floor
+// of any load that keeps one record per ride.
 void AllocateOnly() {
   for (long i = 0; i < kRides; ++i) {
     RideRecord* r = AllocateRide();
@@ -123,13 +122,11 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
   if (pipe(result) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
-    const size_t heapBefore = mallinfo2().uordblks;
     const long residentBefore = ResidentBytes();
     auto t0 = std::chrono::steady_clock::now();
     load();
     auto t1 = std::chrono::steady_clock::now();
-    LoadFigures f{Ms(t1 - t0), double(mallinfo2().uordblks - heapBefore) / kRides,
-                  double(ResidentBytes() - residentBefore) / kRides, 0};
+    LoadFigures f{Ms(t1 - t0), double(ResidentBytes() - residentBefore) / kRides, 0};
     for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) ++f.rides;
     if (write(result[1], &f, sizeof f) != sizeof f) _exit(1);
     _exit(0);
@@ -159,7 +156,6 @@ void BM_LoadRides(benchmark::State& state) {
   state.counters["raw_read_ms"] = raw / n;
   state.counters["load_ms"] = ours / n;
   state.counters["load_per_raw"] = ours / raw;
-  state.counters["heap_bytes_per_ride"] = f.heapPerRide;
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
 }
 BENCHMARK(BM_LoadRides)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -7,12 +7,25 @@
 //  26 reportMark  27 nextRide (4, ignored)
 #include "core/rides.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELOMAR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELOMAR_ASAN 1
+#endif
+#endif
+#if VELOMAR_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/app.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "screen/screen.h"
 
 const char* const kRideFileName = "Velomar.dat";
@@ -76,15 +89,73 @@ void ReportOutOfMemory() {
 
 }  // namespace
 
-RideRecord* AllocateRide() {
-  if (allocationsLeft == 0) return nullptr;
-  void* block = std::malloc(sizeof(RideRecord));
-  if (block == nullptr) return nullptr;
-  if (allocationsLeft > 0) --allocationsLeft;
-  return new (block) RideRecord{};
+// Rides are handed out from blocks of many records, so a journal of a million
+// rides costs a few hundred requests to the system instead of a million, and no
+// bookkeeping per ride; the blocks come with their pages mapped in, which
+// saves most of a load's time. A released record goes on a free list (linked
+// through its prevRide) and is handed out again first. Blocks stay for the
+// whole run.
+namespace {
+
+constexpr size_t kFirstBlockRides = 256;
+constexpr size_t kLargestBlockRides = 32768;
+
+size_t nextBlockRides = kFirstBlockRides;
+RideRecord* blockNext = nullptr;
+size_t blockLeft = 0;
+RideRecord* freeRides = nullptr;
+
+// Under AddressSanitizer a released record is poisoned, so a use after its
+// release is still caught although the memory stays with the program.
+void Poison(RideRecord* ride) {
+#if VELOMAR_ASAN
+  ASAN_POISON_MEMORY_REGION(ride, sizeof *ride);
+#else
+  (void)ride;
+#endif
+}
+void Unpoison(RideRecord* ride) {
+#if VELOMAR_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(ride, sizeof *ride);
+#else
+  (void)ride;
+#endif
 }
 
-void ReleaseRide(RideRecord* ride) { std::free(ride); }
+RideRecord* TakeRecord() {
+  if (freeRides != nullptr) {
+    RideRecord* ride = freeRides;
+    Unpoison(ride);
+    freeRides = ride->prevRide;
+    return ride;
+  }
+  if (blockLeft == 0) {
+    void* block = AllocatePrefaulted(nextBlockRides * sizeof(RideRecord));
+    if (block == nullptr) return nullptr;
+    blockNext = static_cast<RideRecord*>(block);
+    blockLeft = nextBlockRides;
+    nextBlockRides = std::min(nextBlockRides * 2, kLargestBlockRides);
+  }
+  --blockLeft;
+  return blockNext++;
+}
+
+}  // namespace
+
+RideRecord* AllocateRide() {
+  if (allocationsLeft == 0) return nullptr;
+  RideRecord* ride = TakeRecord();
+  if (ride == nullptr) return nullptr;
+  if (allocationsLeft > 0) --allocationsLeft;
+  return new (ride) RideRecord{};
+}
+
+void ReleaseRide(RideRecord* ride) {
+  if (ride == nullptr) return;
+  ride->prevRide = freeRides;
+  freeRides = ride;
+  Poison(ride);
+}
 
 void SetRideAllocationLimit(long count) { allocationsLeft = count < 0 ? -1 : count; }
 

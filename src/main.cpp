@@ -95,5 +95,10 @@ int main() {
     console->Restore();
     std::fprintf(stderr, "\nVelomar run-time error: %s\n", e.what());
     return kRunTimeErrorExitCode;
+  } catch (...) {
+    // Left to the runtime, this would end in abort() with the terminal still ours.
+    console->Restore();
+    std::fprintf(stderr, "\nVelomar run-time error: an unexpected failure\n");
+    return kRunTimeErrorExitCode;
   }
 }

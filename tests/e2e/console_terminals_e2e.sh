@@ -42,16 +42,51 @@ vm_expect_exit 0
 vm_expect_terminal_restored
 vm_tmux kill-server
 
-# Eight colours and 64 colour pairs (a plain xterm): still in colour.
+# Eight colours and 64 colour pairs (a plain xterm): still in colour, the
+# yellow hot letters brown in bold.
 vm_start xterm
 vm_skip_opening
 vm_wait_row 2 "ride Data"
 vm_row_has_sgr 5 44 || vm_fail "no blue background on an eight-colour terminal"
+vm_row_has_sgr 2 33 || vm_fail "no yellow hot letter on an eight-colour terminal"
+vm_row_has_sgr 2 1 || vm_fail "bright colours not bold on an eight-colour terminal"
 vm_keys v
 vm_wait_for "About Velomar"
 vm_keys Up Enter
 vm_skip_closing
 vm_expect_exit 0
+vm_tmux kill-server
+
+# Sixteen colours and exactly 256 colour pairs (xterm-16color and the like):
+# all sixteen, so the hot letters are the bright yellow itself.
+mkdir -p "$VM_TMP/terminfo"
+infocmp -x xterm-256color |
+  sed -e '1,/^[a-z]/s/^xterm-256color|[^,]*,/xterm-16color|xterm with sixteen colours,/' \
+      -e 's/colors#[0-9x]*/colors#16/' -e 's/pairs#[0-9x]*/pairs#256/' >"$VM_TMP/x16.src"
+tic -x -o "$VM_TMP/terminfo" "$VM_TMP/x16.src" || vm_fail "tic could not compile the test entry"
+VM_TERMINFO=$VM_TMP/terminfo vm_start xterm-16color
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_row_has_sgr 5 44 || vm_fail "no blue background on a sixteen-colour terminal"
+vm_row_has_sgr 2 93 || vm_fail "the hot letters are not bright yellow on a sixteen-colour terminal"
+vm_keys v
+vm_wait_for "About Velomar"
+vm_keys Up Enter
+vm_skip_closing
+vm_expect_exit 0
+vm_tmux kill-server
+
+# The Linux console's description gives no window size: the terminal's own is used.
+vm_start linux 90 30
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_row_has_sgr 5 44 || vm_fail "no colours on the Linux console"
+vm_keys v
+vm_wait_for "About Velomar"
+vm_keys Up Enter
+vm_skip_closing
+vm_expect_exit 0
+vm_expect_terminal_restored
 vm_tmux kill-server
 
 # A locale that is not UTF-8: the terminal's line drawing and ASCII only.

@@ -105,7 +105,9 @@ vm_check_sanitizers() {
 # vm_start [TERM] [COLS] [ROWS]
 # Starts velomar in a new detached session. After the program ends the pane
 # keeps an interactive sh (prompt "$ "), so a test can check the terminal.
-# VM_LANG (default C.UTF-8) is the locale the program runs in.
+# VM_LANG (default C.UTF-8) is the locale the program runs in; VM_TERMINFO,
+# if set, a directory of terminal descriptions searched first; VM_ASAN_OPTIONS,
+# if set, more sanitizer options (handle_segv=0 lets a SIGSEGV take its course).
 vm_start() {
   local term=${1:-xterm-256color} cols=${2:-80} rows=${3:-25}
   VM_TERM=$term
@@ -114,9 +116,10 @@ vm_start() {
 #!/bin/sh
 cd "$VM_WORK" || exit 1
 export TERM='$term' LANG='${VM_LANG:-C.UTF-8}' LC_ALL='${VM_LANG:-C.UTF-8}'
+${VM_TERMINFO:+export TERMINFO='$VM_TERMINFO'}
 # Ctrl+C reaches the whole foreground group: this shell must outlive it to note the exit code.
 trap : INT QUIT
-export ASAN_OPTIONS='log_path=$VM_TMP/asan:detect_leaks=1' UBSAN_OPTIONS='print_stacktrace=1:log_path=$VM_TMP/asan'
+export ASAN_OPTIONS='log_path=$VM_TMP/asan:detect_leaks=1${VM_ASAN_OPTIONS:+:$VM_ASAN_OPTIONS}' UBSAN_OPTIONS='print_stacktrace=1:log_path=$VM_TMP/asan'
 sh -c 'echo \$\$ > "$VM_TMP/pid"; exec "\$0"' "$VELOMAR" 2>"$VM_TMP/stderr"
 echo \$? > "$VM_TMP/rc.tmp" && mv "$VM_TMP/rc.tmp" "$VM_TMP/rc"
 unset ASAN_OPTIONS UBSAN_OPTIONS

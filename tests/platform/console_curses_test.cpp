@@ -1,9 +1,19 @@
-// The pure parts of the terminal console: the code page table, the decoding of
-// what terminals send, and the colour mapping.
+// The pure parts of the terminal console (the code page table, the decoding of
+// what terminals send, the colour mapping), and the console itself on a
+// pseudo-terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/console_curses.h"
 #include "platform/cp437.h"
@@ -210,6 +220,155 @@ TEST(Colours, WithoutColoursDarkOnLightIsReverseAndBrightIsBold) {
     EXPECT_EQ(look.bold, c.bold) << c.fg << " on " << c.bg;
     EXPECT_EQ(look.hideText, c.hide) << c.fg << " on " << c.bg;
     EXPECT_EQ(look.fg, -1);
+  }
+}
+
+// The real console on a pseudo-terminal of a given size; a thread keeps
+// reading what it sends, so a full screen never blocks it.
+class PtyTerminal {
+ public:
+  PtyTerminal(unsigned short rows, unsigned short cols) {
+    winsize ws{};
+    ws.ws_row = rows;
+    ws.ws_col = cols;
+    ok_ = openpty(&master_, &slave_, nullptr, nullptr, &ws) == 0;
+    if (ok_) reader_ = std::thread([this] { Drain(); });
+  }
+  ~PtyTerminal() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (ok_) {
+      close(slave_);
+      close(master_);
+    }
+  }
+  bool ok() const { return ok_; }
+  int slave() const { return slave_; }
+  // Everything sent so far, once the terminal has been quiet for a moment.
+  std::string Output() {
+    for (size_t seen = SIZE_MAX;;) {
+      usleep(100 * 1000);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (output_.size() == seen) return output_;
+      seen = output_.size();
+    }
+  }
+
+ private:
+  void Drain() {
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  int master_ = -1, slave_ = -1;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string output_;
+};
+
+// The console reads the locale; these tests need a UTF-8 one.
+class RealConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* lc = std::getenv("LC_ALL");
+    if (lc != nullptr) savedLcAll_ = lc, hadLcAll_ = true;
+    setenv("LC_ALL", "C.UTF-8", 1);
+  }
+  void TearDown() override {
+    if (hadLcAll_)
+      setenv("LC_ALL", savedLcAll_.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+    std::setlocale(LC_CTYPE, "C");
+  }
+  std::unique_ptr<CursesConsole> Open(PtyTerminal& tty, const char* term) {
+    CursesConsoleOptions options;
+    options.term = term;
+    options.handleSignals = false;
+    std::string error;
+    auto console = CursesConsole::Open(tty.slave(), tty.slave(), options, &error);
+    EXPECT_NE(console, nullptr) << term << ": " << error;
+    return console;
+  }
+
+ private:
+  std::string savedLcAll_;
+  bool hadLcAll_ = false;
+};
+
+TEST_F(RealConsoleTest, TerminalsWithoutASizeInTheirDescriptionAreUsed) {
+  // The Linux console's description names no lines or columns; the window
+  // size comes from the terminal.
+  PtyTerminal tty(30, 100);
+  ASSERT_TRUE(tty.ok());
+  auto console = Open(tty, "linux");
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(console->Depth(), ColourDepth::Eight);
+  EXPECT_TRUE(console->HasColours());
+}
+
+TEST_F(RealConsoleTest, ColourDepthFollowsTheDescription) {
+  struct Case {
+    const char* term;
+    ColourDepth depth;
+  } cases[] = {
+      {"xterm-256color", ColourDepth::Sixteen},
+      {"xterm", ColourDepth::Eight},  // 8 colours, 64 pairs
+      {"vt100", ColourDepth::None},
+  };
+  for (const Case& c : cases) {
+    PtyTerminal tty(25, 80);
+    ASSERT_TRUE(tty.ok());
+    auto console = Open(tty, c.term);
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->Depth(), c.depth) << c.term;
+  }
+}
+
+TEST_F(RealConsoleTest, EveryByteIsSentAsItsGlyphAndNeverAsAControl) {
+  for (const char* term : {"xterm-256color", "xterm", "vt100", "linux"}) {
+    PtyTerminal tty(25, 80);
+    ASSERT_TRUE(tty.ok());
+    auto console = Open(tty, term);
+    ASSERT_NE(console, nullptr);
+    tty.Output();
+    static CellGrid cells{};
+    for (int b = 0; b < 256; ++b) cells[b / 64 * 2][b % 64] = Cell{static_cast<uint8_t>(b), 0x07};
+    console->Present(cells, 1, 1, CursorShape::Normal);
+    std::string sent = tty.Output();
+    for (int b = 0; b < 256; ++b) {
+      if (b == ' ') continue;
+      char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
+      std::string utf8;
+      if (u < 0x80) {
+        utf8 += static_cast<char>(u);
+      } else if (u < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (u >> 6));
+        utf8 += static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        utf8 += static_cast<char>(0xE0 | (u >> 12));
+        utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (u & 0x3F));
+      }
+      EXPECT_NE(sent.find(utf8), std::string::npos) << term << ": byte " << b << " not shown as its glyph";
+    }
+    // The terminal's own controls for moving, shifting character sets and
+    // beginning sequences may appear; the code page's control bytes may not.
+    for (char ch : sent) {
+      auto c = static_cast<uint8_t>(ch);
+      bool control = c < 0x20 || c == 0x7F;
+      bool allowed = c == 0x1B || c == '\r' || c == '\n' || c == '\b' || c == '\t' || c == 0x0E || c == 0x0F;
+      EXPECT_FALSE(control && !allowed) << term << ": raw control byte " << int{c};
+    }
+    console->Restore();
   }
 }
 

@@ -63,13 +63,7 @@ wait_chart "the Weight chart"
 vm_click_left 40 12
 vm_wait_for "Graphic Reports"
 
-vm_keys Escape
-vm_wait_gone "Pulse"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys Up Enter
-vm_skip_closing
-vm_expect_exit 0
+vm_exit_via_menu "Pulse"
 vm_tmux kill-server
 
 # No colours, no charts: the adapter notice, and the menu again after a key.

@@ -21,11 +21,7 @@ vm_resize 100 30
 vm_wait_row 2 "ride Data"
 # The screen stays at the top left of a larger window.
 vm_row 2 | grep -q "^│   Velomar" || vm_fail "row 2 does not start at column 1"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys Up Enter
-vm_skip_closing
-vm_expect_exit 0
+vm_exit_via_menu
 vm_expect_terminal_restored
 vm_tmux kill-server
 
@@ -34,11 +30,7 @@ vm_start "$VM_MONO_TERM"
 vm_skip_opening
 vm_wait_row 2 "ride Data"
 vm_row_has_sgr 2 44 && vm_fail "colours sent to a terminal without them"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys Up Enter
-vm_skip_closing
-vm_expect_exit 0
+vm_exit_via_menu
 vm_expect_terminal_restored
 vm_tmux kill-server
 
@@ -50,11 +42,7 @@ vm_wait_row 2 "ride Data"
 vm_row_has_sgr 5 44 || vm_fail "no blue background on an eight-colour terminal"
 vm_row_has_sgr 2 33 || vm_fail "no yellow hot letter on an eight-colour terminal"
 vm_row_has_sgr 2 1 || vm_fail "bright colours not bold on an eight-colour terminal"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys Up Enter
-vm_skip_closing
-vm_expect_exit 0
+vm_exit_via_menu
 vm_tmux kill-server
 
 # Sixteen colours and exactly 256 colour pairs (xterm-16color and the like):
@@ -69,11 +57,7 @@ vm_skip_opening
 vm_wait_row 2 "ride Data"
 vm_row_has_sgr 5 44 || vm_fail "no blue background on a sixteen-colour terminal"
 vm_row_has_sgr 2 93 || vm_fail "the hot letters are not bright yellow on a sixteen-colour terminal"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys Up Enter
-vm_skip_closing
-vm_expect_exit 0
+vm_exit_via_menu
 vm_tmux kill-server
 
 # The Linux console's description gives no window size: the terminal's own is used.
@@ -81,11 +65,7 @@ vm_start linux 90 30
 vm_skip_opening
 vm_wait_row 2 "ride Data"
 vm_row_has_sgr 5 44 || vm_fail "no colours on the Linux console"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys Up Enter
-vm_skip_closing
-vm_expect_exit 0
+vm_exit_via_menu
 vm_expect_terminal_restored
 vm_tmux kill-server
 
@@ -94,9 +74,5 @@ VM_LANG=C vm_start
 vm_skip_opening
 vm_wait_row 2 "ride Data"
 vm_screen | LC_ALL=C grep -q '[^ -~]' && vm_fail "bytes outside ASCII on the screen"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys Up Enter
-vm_skip_closing
-vm_expect_exit 0
+vm_exit_via_menu
 vm_pass

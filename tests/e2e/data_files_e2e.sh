@@ -24,16 +24,7 @@ restart() {
 }
 
 quit_program() {
-  if vm_screen_has "Delete Ride"; then
-    vm_keys Escape
-    vm_wait_gone "Delete Ride"
-  fi
-  vm_keys v
-  vm_wait_for "About Velomar"
-  vm_keys e
-  vm_wait_for "Thank You for using Velomar"
-  vm_keys Space
-  vm_expect_exit 0
+  if vm_screen_has "Delete Ride"; then vm_exit_via_menu "Delete Ride"; else vm_exit_via_menu; fi
 }
 
 # ---- first run in an empty directory ----

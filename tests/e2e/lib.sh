@@ -267,3 +267,19 @@ vm_skip_closing() {
   vm_wait_for "${VM_CLOSING_TEXT:-Thank You}"
   vm_keys Space
 }
+
+# vm_exit_via_menu [TEXT]: leaves the program the rider's way and expects exit
+# code 0. With a pull-down open (TEXT is shown in it), Esc closes it first;
+# then Velomar, Exit, and a key past the closing screen. Esc goes on its own:
+# followed at once by a letter it would be read as Alt+letter.
+vm_exit_via_menu() {
+  if [ -n "${1:-}" ]; then
+    vm_keys Escape
+    vm_wait_gone "$1"
+  fi
+  vm_keys v
+  vm_wait_for "About Velomar"
+  vm_keys e
+  vm_skip_closing
+  vm_expect_exit 0
+}

@@ -63,12 +63,5 @@ vm_keys b
 vm_wait_for "Roadster"
 vm_keys Escape
 vm_wait_for "User Def. #2"
-vm_keys Escape
-vm_wait_gone "User Def. #2"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys e
-vm_wait_for "Thank You for using Velomar"
-vm_keys Space
-vm_expect_exit 0
+vm_exit_via_menu "User Def. #2"
 vm_pass

@@ -137,12 +137,5 @@ vm_keys q
 vm_wait_for "Delete Ride"
 [ "$(hex Velomar.dat)" = "$all" ] || vm_fail "Quit changed the ride file"
 
-vm_keys Escape
-vm_wait_gone "Delete Ride"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys e
-vm_wait_for "Thank You for using Velomar"
-vm_keys Space
-vm_expect_exit 0
+vm_exit_via_menu "Delete Ride"
 vm_pass

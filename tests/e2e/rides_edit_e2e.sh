@@ -87,13 +87,6 @@ vm_expect " Optional Wgt. Entry "
 vm_keys q
 vm_wait_for "Delete Ride"
 
-vm_keys Escape
-vm_wait_gone "Delete Ride"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys e
-vm_wait_for "Thank You for using Velomar"
-vm_keys Space
-vm_expect_exit 0
+vm_exit_via_menu "Delete Ride"
 cmp -s Velomar.dat "$VM_TMP/before" || vm_fail "Velomar.dat changed at the end: $(hex Velomar.dat)"
 vm_pass

@@ -100,12 +100,5 @@ vm_wait_gone " Currently no rides to delete "
 vm_wait_for "Delete Ride"
 [ ! -e Velomar.dat ] || vm_fail "a ride file came back"
 
-vm_keys Escape
-vm_wait_gone "Delete Ride"
-vm_keys v
-vm_wait_for "About Velomar"
-vm_keys e
-vm_wait_for "Thank You for using Velomar"
-vm_keys Space
-vm_expect_exit 0
+vm_exit_via_menu "Delete Ride"
 vm_pass

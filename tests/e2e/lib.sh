@@ -26,6 +26,10 @@
 
 set -u
 
+# The checks below read the screen as UTF-8 text, whatever locale the test was
+# started in (CI starts it with none). The program's own locale is VM_LANG.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
 VELOMAR=${VELOMAR:-${1:-}}
 if [ -z "$VELOMAR" ]; then
   echo "lib.sh: set VELOMAR or pass the velomar binary as the first argument" >&2

@@ -74,8 +74,10 @@ CellLook LookOfAttribute(uint8_t attr, ColourDepth depth) {
       break;
     case ColourDepth::None:
       // Light on dark reads as normal text, dark on light as reverse video, the
-      // way the monochrome adapter showed its attributes.
-      look.reverse = kBrightness[bg] > kBrightness[fg];
+      // way the monochrome adapter showed its attributes. Black and blue are the
+      // plain backgrounds; the other colours mark what must stand out (red
+      // notices and the ride form's missing values), so they show reversed too.
+      look.reverse = kBrightness[bg] > kBrightness[fg] || (bg != 0 && bg != 1 && bg != 8);
       look.bold = !look.reverse && fg >= 9;
       break;
   }
@@ -115,6 +117,11 @@ struct CursesConsole::State {
   int shownStyle = -1;
   bool hasExitCa = false;
   bool kittyImageShown = false;
+  // The chart on show until the next Present, kept to show it again after a resize.
+  std::vector<uint8_t> image;
+  int imageWidth = 0, imageHeight = 0;
+  bool imageShowing = false;
+  bool DrawImage(std::string* reason);
   bool queriedAttributes = false;
   std::string deviceAttributes;
 
@@ -225,6 +232,8 @@ struct CursesConsole::State {
     repaintAll = true;
     if (tooSmall)
       ShowEnlargeRequest();
+    else if (imageShowing)
+      DrawImage(nullptr);
     else if (haveLast)
       Paint(last, lastCol, lastRow, lastShape);
   }
@@ -398,6 +407,7 @@ void CursesConsole::Present(const CellGrid& cells, int cursorCol, int cursorRow,
   s_->lastCol = cursorCol;
   s_->lastRow = cursorRow;
   s_->lastShape = shape;
+  s_->imageShowing = false;
   if (!s_->active || s_->tooSmall) return;
   s_->Paint(cells, cursorCol, cursorRow, shape);
 }
@@ -462,6 +472,17 @@ bool CursesConsole::ShowImage(const uint8_t* pixels, int width, int height, std:
     if (reason) *reason = "the window is smaller than 80 x 25";
     return false;
   }
+  s.image.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+  s.imageWidth = width;
+  s.imageHeight = height;
+  s.imageShowing = s.DrawImage(reason);
+  return s.imageShowing;
+}
+
+bool CursesConsole::State::DrawImage(std::string* reason) {
+  State& s = *this;
+  // After a resize the terminal may hold anything: send every cell again.
+  if (s.repaintAll) clearok(curscr, TRUE);
   TerminalFacts facts = TerminalFactsFromEnvironment();
   if (!facts.inTmux) {
     facts.deviceAttributes = s.DeviceAttributes();
@@ -474,7 +495,7 @@ bool CursesConsole::ShowImage(const uint8_t* pixels, int width, int height, std:
   }
   ChartOutput output = ChooseChartOutput(facts);
   if (output != ChartOutput::Symbols) {
-    std::string seq = ChartToGraphicsSequence(pixels, width, height, output, kScreenCols, kScreenRows,
+    std::string seq = ChartToGraphicsSequence(s.image.data(), s.imageWidth, s.imageHeight, output, kScreenCols, kScreenRows,
                                               facts.pixelWidth, facts.pixelHeight);
     if (!seq.empty()) {
       werase(stdscr);
@@ -487,7 +508,7 @@ bool CursesConsole::ShowImage(const uint8_t* pixels, int width, int height, std:
       return true;
     }
   }
-  std::vector<SymbolCell> cells = ChartToSymbols(pixels, width, height, kScreenCols, kScreenRows, s.utf8);
+  std::vector<SymbolCell> cells = ChartToSymbols(s.image.data(), s.imageWidth, s.imageHeight, kScreenCols, kScreenRows, s.utf8);
   if (cells.size() != static_cast<size_t>(kScreenCols) * kScreenRows) {
     if (reason) *reason = "no graphics output";
     return false;

@@ -228,9 +228,13 @@ DecodedInput DecodeSs3(std::string_view b, bool complete) {
 }
 
 // A character above ASCII: its code page byte, or skipped when it has none.
+// A typed character beyond ASCII is read whole and dropped. Its code page 437
+// byte (é is 130) would be the same number as a mouse move or an extended key
+// (130 is MouseLeft, 160 Alt+D), so a rider typing "Café" would move the
+// cursor instead; and no field of the program takes such characters anyway.
 DecodedInput DecodeHighCharacter(std::string_view b, bool complete, bool utf8) {
   auto lead = static_cast<uint8_t>(b[0]);
-  if (!utf8) return KeyOrSkip(static_cast<uint8_t>(std::max(UnicodeToCp437(lead), 0)), 1);
+  if (!utf8) return SkipOf(1);
   size_t length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
   if (length == 0 || lead >= 0xF8) return SkipOf(1);
   char32_t ch = lead & (0x3F >> (length - 1));
@@ -240,8 +244,7 @@ DecodedInput DecodeHighCharacter(std::string_view b, bool complete, bool utf8) {
     if ((c & 0xC0) != 0x80) return SkipOf(k);
     ch = (ch << 6) | (c & 0x3F);
   }
-  int byte = UnicodeToCp437(ch);
-  return KeyOrSkip(byte > 0 ? static_cast<uint8_t>(byte) : 0, length);
+  return SkipOf(length);
 }
 
 DecodedInput DecodeBuiltIn(std::string_view b, bool complete, bool utf8) {

@@ -63,6 +63,20 @@ wait_chart "the Weight chart"
 vm_click_left 40 12
 vm_wait_for "Graphic Reports"
 
+# A window made too small during a chart, and large again: the chart comes back.
+vm_keys p
+vm_wait_for "Report on ALL RIDES?"
+vm_type y
+wait_chart "the Pulse chart"
+shown=$(vm_screen)
+vm_resize 70 20
+vm_wait_for "at least 80 columns"
+vm_resize 80 25
+vm_wait_gone "at least 80 columns"
+vm_wait_until '[ "$(vm_screen)" = "$shown" ]' "the same Pulse chart after the resize"
+vm_keys Space
+vm_wait_for "Graphic Reports"
+
 vm_exit_via_menu "Pulse"
 vm_tmux kill-server
 

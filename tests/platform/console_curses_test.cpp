@@ -99,7 +99,7 @@ TEST(TerminalInput, KeysOfXtermVt220RxvtAndTheLinuxConsole) {
       {"\x1b" "d", KeyAltD},    {"\x1b" "E", KeyAltE},      {"\x1b" "x", 173},         {"\x7f", KeyBackspace},
       {"\x08", KeyBackspace},   {"\r", KeyEnter},           {"\n", KeyEnter},          {"\t", KeyTab},
       {"\x1b", KeyEsc},         {"a", 'a'},                 {"~", '~'},                {"\x03", 3},
-      {"\xc3\xa9", 130},        {"\xe2\x96\x92", 177},      {"\xc3\x9c", 154},         {"\x1bOM", KeyEnter},
+      {"\x1bOM", KeyEnter},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Keys(c.bytes), std::vector<uint8_t>{c.key}) << testing::PrintToString(std::string(c.bytes));
@@ -132,12 +132,16 @@ TEST(TerminalInput, RefusedAndIgnoredInputGivesNoKey) {
   EXPECT_EQ(Keys("\xe2\x82\xac" "b"), std::vector<uint8_t>{'b'});
 }
 
-TEST(TerminalInput, Latin1WhenTheLocaleIsNotUtf8) {
+// A typed character beyond ASCII would share its code page byte with a mouse
+// move or an extended key (é 130 MouseLeft, á 160 Alt+D, ä 132 the right
+// button), so it is dropped whole, in UTF-8 and in Latin-1 alike.
+TEST(TerminalInput, CharactersBeyondAsciiNeverActAsKeys) {
+  for (std::string_view bytes : {"\xc3\xa9", "\xc3\xa1", "\xc3\xa4", "\xc3\xa0", "\xc3\xbc", "\xe2\x96\x92"})
+    EXPECT_TRUE(Keys(bytes).empty()) << testing::PrintToString(std::string(bytes));
+  EXPECT_EQ(Keys("Caf\xc3\xa9 x"), (std::vector<uint8_t>{'C', 'a', 'f', ' ', 'x'}));
   TerminalInputOptions latin1;
   latin1.utf8 = false;
-  EXPECT_EQ(Keys("\xe9", latin1), std::vector<uint8_t>{130});
-  EXPECT_EQ(Keys("\xc4\xfc", latin1), (std::vector<uint8_t>{142, 129}));  // Ä ü
-  EXPECT_TRUE(Keys("\xa4", latin1).empty());  // currency sign: not in the code page
+  EXPECT_EQ(Keys("\xe9" "a\xc4\xfc", latin1), std::vector<uint8_t>{'a'});
 }
 
 TEST(TerminalInput, TheTerminalDescriptionAddsKeys) {
@@ -199,7 +203,7 @@ TEST(Colours, PcColoursAreTheTerminalsOwnAnsiColours) {
   EXPECT_FALSE(LookOfAttribute(0x11, ColourDepth::Eight).bold);
 }
 
-TEST(Colours, WithoutColoursDarkOnLightIsReverseAndBrightIsBold) {
+TEST(Colours, WithoutColoursDarkOnLightAndColouredBackgroundsAreReverse) {
   struct Case {
     int fg, bg;
     bool reverse, bold, hide;
@@ -212,7 +216,10 @@ TEST(Colours, WithoutColoursDarkOnLightIsReverseAndBrightIsBold) {
       {14, 0, false, true, false},   // yellow hot letter
       {15, 1, false, true, false},   // the standard screen, white on blue
       {4, 7, true, false, false},    // red on light grey notices
-      {7, 7, false, false, true},
+      {15, 4, true, false, false},   // white on red: a missing value in the ride form
+      {15, 2, true, false, false},   // white on green, white on magenta: opening windows
+      {15, 5, true, false, false},
+      {7, 7, true, false, true},     // a light grey area with nothing on it
   };
   for (const Case& c : cases) {
     CellLook look = LookOfAttribute(static_cast<uint8_t>(c.fg + 16 * c.bg), ColourDepth::None);

@@ -1,7 +1,5 @@
 // Velomar: the program entry. Takes over the terminal, runs the program, and
 // gives the terminal back before anything is printed, however the run ends.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -24,8 +22,6 @@ constexpr int kNoTerminalExitCode = 4;
 
 bool Dispatch(const MenuChoice& choice) {
   static const char* const kReportKinds[] = {"Mileage", "Hours", "Speed", "Weight", "All"};
-  static const char* const kListTitles[] = {"Bike",    "Start Loc.", "Finish Loc.", "Route",
-                                            "Weather", "User1",      "User2"};
   int sub = choice.subPick;
   switch (choice.mainPick) {
     case 1:
@@ -47,8 +43,9 @@ bool Dispatch(const MenuChoice& choice) {
       break;
     case 5:
       if (sub >= 1 && sub <= 7) {
-        AttributeList& list = ListOf(static_cast<ListKind>(sub));
-        MaintainList(list, list.listCount, kListTitles[sub - 1]);
+        const auto kind = static_cast<ListKind>(sub);
+        AttributeList& list = ListOf(kind);
+        MaintainList(list, list.listCount, ListTitle(kind));
       }
       break;
     default:
@@ -60,16 +57,16 @@ bool Dispatch(const MenuChoice& choice) {
 }  // namespace
 
 int main() {
-  if (!isatty(STDIN_FILENO)) {
+  if (!IsTerminal(kStandardInputFd)) {
     std::fprintf(stderr, "velomar: standard input is not a terminal; start Velomar from a terminal window\n");
     return kNoTerminalExitCode;
   }
-  if (!isatty(STDOUT_FILENO)) {
+  if (!IsTerminal(kStandardOutputFd)) {
     std::fprintf(stderr, "velomar: standard output is not a terminal; start Velomar from a terminal window\n");
     return kNoTerminalExitCode;
   }
   std::string error;
-  std::unique_ptr<CursesConsole> console = CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, {}, &error);
+  std::unique_ptr<CursesConsole> console = CursesConsole::Open(kStandardInputFd, kStandardOutputFd, {}, &error);
   if (!console) {
     std::fprintf(stderr, "velomar: %s\n", error.c_str());
     return kNoTerminalExitCode;

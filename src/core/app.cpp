@@ -6,6 +6,7 @@
 #include "core/rides.h"
 #include "platform/graphics.h"
 #include "platform/program_exit.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/menu_bar.h"
 #include "widgets/pick_list.h"
@@ -20,7 +21,6 @@ void (*appClosingScreen)() = nullptr;
 
 namespace {
 
-constexpr int kWhite = 15, kBlue = 1, kRed = 4, kLightGrey = 7;
 constexpr uint8_t kLightShade = 177;
 
 const char* const kNoRides = "    No rides currently stored in the Velomar Data file    ";
@@ -64,6 +64,15 @@ void ShowStandardScreen() {
 
 void ShowCentredNotice(const std::string& text) {
   ShowNotice(40 - static_cast<int>(text.size()) / 2, 12, kWhite, kRed, 2, text);
+}
+
+void AskItemText(std::string& text) {
+  ShowStandardScreen();
+  FillFrame(10, 16, 70, 23, kWhite, kBlue, 1);
+  PutCentred(18, kWhite, kBlue, "The FIRST Capital letter in your input will become the");
+  PutCentred(19, kWhite, kBlue, "HOT KEY for future selection from this list.");
+  PutCentred(21, kWhite, kBlue, "Press the ESC key to quit without saving changes.");
+  AskText(25, 13, kItemWidth, "New Item => ", 1, text);
 }
 
 bool ReportCheck() {

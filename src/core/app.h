@@ -15,6 +15,11 @@ void ShowStandardScreen();
 // Notice centred on row 12, white on red, frame style 2.
 void ShowCentredNotice(const std::string& text);
 
+// The screen on which the rider types a list item, starting from `text`; the
+// first capital letter becomes the item's hot key. askLastKey tells whether
+// the rider left with Esc.
+void AskItemText(std::string& text);
+
 // The report and chart checks: true when the command may run.
 bool ReportCheck();
 bool ChartCheck();

@@ -12,20 +12,10 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELOMAR_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELOMAR_ASAN 1
-#endif
-#endif
-#if VELOMAR_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 #include "core/app.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 const char* const kRideFileName = "Velomar.dat";
@@ -37,7 +27,6 @@ RideRecord* reportTo = nullptr;
 
 namespace {
 
-constexpr int kWhite = 15, kBlue = 1, kRed = 4, kLightGrey = 7;
 constexpr uint8_t kLightShade = 177;
 
 // Records read or written per file operation: about 64 KiB.
@@ -105,27 +94,10 @@ RideRecord* blockNext = nullptr;
 size_t blockLeft = 0;
 RideRecord* freeRides = nullptr;
 
-// Under AddressSanitizer a released record is poisoned, so a use after its
-// release is still caught although the memory stays with the program.
-void Poison(RideRecord* ride) {
-#if VELOMAR_ASAN
-  ASAN_POISON_MEMORY_REGION(ride, sizeof *ride);
-#else
-  (void)ride;
-#endif
-}
-void Unpoison(RideRecord* ride) {
-#if VELOMAR_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(ride, sizeof *ride);
-#else
-  (void)ride;
-#endif
-}
-
 RideRecord* TakeRecord() {
   if (freeRides != nullptr) {
     RideRecord* ride = freeRides;
-    Unpoison(ride);
+    UnpoisonMemory(ride, sizeof *ride);
     freeRides = ride->prevRide;
     return ride;
   }
@@ -154,7 +126,20 @@ void ReleaseRide(RideRecord* ride) {
   if (ride == nullptr) return;
   ride->prevRide = freeRides;
   freeRides = ride;
-  Poison(ride);
+  PoisonMemory(ride, sizeof *ride);
+}
+
+uint8_t RideRecord::*ItemFieldOf(ListKind kind) {
+  switch (kind) {
+    case Bike: return &RideRecord::bike;
+    case Start: return &RideRecord::startLoc;
+    case Finish: return &RideRecord::finishLoc;
+    case Route: return &RideRecord::route;
+    case Weather: return &RideRecord::weather;
+    case User1: return &RideRecord::user1;
+    case User2: return &RideRecord::user2;
+  }
+  return &RideRecord::bike;
 }
 
 void SetRideAllocationLimit(long count) { allocationsLeft = count < 0 ? -1 : count; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/dates.h"
+#include "core/lists.h"
 #include "core/real6.h"
 
 // One ride. The 29 bytes between the links are stored in the ride file exactly
@@ -26,6 +27,11 @@ struct RideRecord {
   uint8_t pulse;
   uint8_t reportMark;
 };
+
+// The field of a ride that holds its item number in the list `kind`.
+uint8_t RideRecord::*ItemFieldOf(ListKind kind);
+inline uint8_t& ItemNumberOf(RideRecord& ride, ListKind kind) { return ride.*ItemFieldOf(kind); }
+inline uint8_t ItemNumberOf(const RideRecord& ride, ListKind kind) { return ride.*ItemFieldOf(kind); }
 
 constexpr size_t kRideFileRecordSize = 31;
 extern const char* const kRideFileName;  // "Velomar.dat"

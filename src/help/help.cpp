@@ -5,11 +5,11 @@
 #include "core/app.h"
 #include "platform/clock.h"
 #include "screen/keys.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 namespace {
 
-constexpr int kWhite = 15, kBlack = 0, kBlue = 1, kGreen = 2, kMagenta = 5;
 constexpr int kDoubleFrame = 2;
 constexpr int kHelpPages = 7;
 

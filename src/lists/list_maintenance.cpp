@@ -6,15 +6,12 @@
 
 #include "core/app.h"
 #include "core/rides.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
 namespace {
-
-constexpr int kWhite = 15;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
 
 struct ListName {
   const char* name;
@@ -32,27 +29,10 @@ ListKind KindOfName(const std::string& listName) {
   return Bike;
 }
 
-uint8_t& ItemNumberOf(RideRecord& ride, ListKind kind) {
-  switch (kind) {
-    case Bike: return ride.bike;
-    case Start: return ride.startLoc;
-    case Finish: return ride.finishLoc;
-    case Route: return ride.route;
-    case Weather: return ride.weather;
-    case User1: return ride.user1;
-    case User2: return ride.user2;
-  }
-  return ride.bike;
-}
-
 bool ItemInUse(ListKind kind, int n) {
   for (RideRecord* ride = firstRide; ride != nullptr; ride = ride->nextRide)
     if (ItemNumberOf(*ride, kind) == n) return true;
   return false;
-}
-
-void ShowNoticeCentredOn12(const std::string& text) {
-  ShowNotice(40 - static_cast<int>(text.size()) / 2, 12, kWhite, kRed, 2, text);
 }
 
 void SaveListOf(ListKind kind) {
@@ -75,6 +55,12 @@ void MoveItemToTop(AttributeList& list, ListKind kind, int n) {
 }
 
 }  // namespace
+
+const char* ListTitle(ListKind kind) {
+  for (const ListName& n : kListNames)
+    if (n.kind == kind) return n.name;
+  return kListNames[0].name;
+}
 
 void OfferItemDeletion(ListKind kind, int n) {
   ShowStandardScreen();
@@ -101,8 +87,8 @@ void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& li
   const ListKind kind = KindOfName(listName);
   if (listCount <= 1) {
     ShowStandardScreen();
-    ShowNoticeCentredOn12("    No " + listName + " found in list!    ");
-    ShowNoticeCentredOn12("    Use the ADD NEW ITEM selection in the ADD RIDE option.    ");
+    ShowCentredNotice("    No " + listName + " found in list!    ");
+    ShowCentredNotice("    Use the ADD NEW ITEM selection in the ADD RIDE option.    ");
     return;
   }
 
@@ -117,13 +103,8 @@ void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& li
   if (pickLastKey == KeyEsc) return;
   const int n = pickChoice;
 
-  ShowStandardScreen();
-  FillFrame(10, 16, 70, 23, kWhite, kBlue, 1);
-  PutCentred(18, kWhite, kBlue, "The FIRST Capital letter in your input will become the");
-  PutCentred(19, kWhite, kBlue, "HOT KEY for future selection from this list.");
-  PutCentred(21, kWhite, kBlue, "Press the ESC key to quit without saving changes.");
   std::string text = list.items[n - 1];
-  AskText(25, 13, kItemWidth, "New Item => ", 1, text);
+  AskItemText(text);
   if (askLastKey != KeyEsc) list.items[n - 1] = text.substr(0, kItemWidth);
 
   if (!ItemInUse(kind, n)) {

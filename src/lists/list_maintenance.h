@@ -5,5 +5,7 @@
 
 #include "core/lists.h"
 
+// The name a list goes by on the screen and in MaintainList: "Bike", "Start Loc." ...
+const char* ListTitle(ListKind kind);
 void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& listName);
 void OfferItemDeletion(ListKind kind, int itemNumber);

@@ -25,6 +25,8 @@
 #include "platform/terminal_input.h"
 #include "platform/terminal_signals.h"
 
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
 const char* const kEnlargeWindowMessage =
     "Velomar needs a window of at least 80 columns and 25 rows. Please make this window larger.";
 

@@ -34,6 +34,11 @@ struct CursesConsoleOptions {
   bool handleSignals = true;   // the program's console; off for benchmarks
 };
 
+// The program's own terminal: standard input and output.
+constexpr int kStandardInputFd = 0;
+constexpr int kStandardOutputFd = 1;
+bool IsTerminal(int fd);
+
 class CursesConsole : public Console {
  public:
   // Takes over the terminal on inFd / outFd. Returns null with a plain reason

@@ -14,15 +14,10 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "reports/report_selection.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kLightGreen = 10;
-constexpr int kWhite = 15;
 
 // Circles would merge into a smear beyond this many rides.
 constexpr int64_t kMaxRidesWithCircles = 59;

@@ -8,31 +8,28 @@
 #include "core/lists.h"
 #include "core/rides.h"
 #include "rides/ride_picker.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kBlue = 1;
-
 struct Criterion {
   ListKind kind;
   const char* title;     // of the criteria screen
   const char* listName;  // as MarkRidesByList knows it
-  uint8_t RideRecord::*field;
 };
 
 // Bike must come first: it is the one list that sets marks, the rest only clear them.
 const Criterion kCriteria[] = {
-    {Bike, "Select Bike", "Bike", &RideRecord::bike},
-    {Start, "Start Location", "Start", &RideRecord::startLoc},
-    {Finish, "Finish Location", "Finish", &RideRecord::finishLoc},
-    {Route, "Route Location", "Route", &RideRecord::route},
-    {Weather, "Weather", "Weather", &RideRecord::weather},
-    {User1, "User Def. #1", "User1", &RideRecord::user1},
-    {User2, "User Def. #2", "User2", &RideRecord::user2},
+    {Bike, "Select Bike", "Bike"},
+    {Start, "Start Location", "Start"},
+    {Finish, "Finish Location", "Finish"},
+    {Route, "Route Location", "Route"},
+    {Weather, "Weather", "Weather"},
+    {User1, "User Def. #1", "User1"},
+    {User2, "User Def. #2", "User2"},
 };
 
 struct HelpLine {
@@ -130,7 +127,7 @@ void MarkRidesByList(const std::string& listName, int selectableCount) {
   }
   if (allValues) return;
   for (RideRecord* ride = firstRide; ride != nullptr; ride = ride->nextRide) {
-    const int item = ride->*(criterion->field);
+    const int item = ItemNumberOf(*ride, criterion->kind);
     // An item number outside the list never matches and so never clears a mark.
     if (selectable(item) && !chosen(item)) ride->reportMark = 0;
   }

@@ -12,15 +12,11 @@
 #include "core/rides.h"
 #include "platform/printer.h"
 #include "reports/report_selection.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/prompts.h"
 
 namespace {
-
-constexpr int kWhite = 15;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
 
 enum class Kind { Mileage, Hours, Speed, Weight, All };
 

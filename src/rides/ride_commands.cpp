@@ -8,14 +8,15 @@
 #include "rides/ride_entry.h"
 #include "rides/ride_picker.h"
 #include "rides/ride_view.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 namespace {
 
 void ShowOutOfMemory() {
   ShowStandardScreen();
-  ShowNotice(13, 13, 4, 7, 2, "  Out of memory to store new rides  ");
-  ShowNotice(13, 13, 4, 7, 2, "  Refer to documentation for instructions!  ");
+  ShowNotice(13, 13, kRed, kLightGrey, 2, "  Out of memory to store new rides  ");
+  ShowNotice(13, 13, kRed, kLightGrey, 2, "  Refer to documentation for instructions!  ");
 }
 
 // A ride can be saved only with a distance and a riding time.
@@ -48,7 +49,7 @@ void AddRideCommand() {
 
 bool EditRideCommand() {
   if (firstRide == nullptr) {
-    ShowNotice(25, 13, 4, 7, 2, " Currently no rides to edit ");
+    ShowNotice(25, 13, kRed, kLightGrey, 2, " Currently no rides to edit ");
     return true;
   }
   PickRide();

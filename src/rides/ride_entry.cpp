@@ -9,6 +9,7 @@
 #include "core/dates.h"
 #include "core/real6.h"
 #include "core/rides.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/entry_form.h"
 #include "widgets/option_menu.h"
@@ -52,19 +53,18 @@ const std::array<const char*, 16> kInstructions = {
 struct AttributeRow {
   int row;
   ListKind kind;
-  uint8_t RideRecord::*field;
   const char* marker;
   const char* title;
 };
 
 const std::array<AttributeRow, 7> kAttributeRows = {{
-    {9, Bike, &RideRecord::bike, " Please Define Bike  ", "Select Bike"},
-    {12, Start, &RideRecord::startLoc, " Define Start Loc.   ", "Start Loc."},
-    {13, Finish, &RideRecord::finishLoc, " Define Finish Loc.  ", "Finish Loc."},
-    {14, Route, &RideRecord::route, " Define Ride Route   ", "Route"},
-    {15, Weather, &RideRecord::weather, " Define Weather Cond.", "Weather"},
-    {16, User1, &RideRecord::user1, " Define User Item #1 ", "User1"},
-    {17, User2, &RideRecord::user2, " Define User Item #2 ", "User2"},
+    {9, Bike, " Please Define Bike  ", "Select Bike"},
+    {12, Start, " Define Start Loc.   ", "Start Loc."},
+    {13, Finish, " Define Finish Loc.  ", "Finish Loc."},
+    {14, Route, " Define Ride Route   ", "Route"},
+    {15, Weather, " Define Weather Cond.", "Weather"},
+    {16, User1, " Define User Item #1 ", "User1"},
+    {17, User2, " Define User Item #2 ", "User2"},
 }};
 
 const AttributeRow& RowOfOption(int16_t option) {
@@ -79,8 +79,8 @@ const AttributeRow& RowOfOption(int16_t option) {
   }
 }
 
-void PutDefined(int row, const std::string& text) { PutText(30, row, 15, 0, text); }
-void PutMissing(int row, const std::string& marker) { PutText(29, row, 15, 4, marker); }
+void PutDefined(int row, const std::string& text) { PutText(30, row, kWhite, kBlack, text); }
+void PutMissing(int row, const std::string& marker) { PutText(29, row, kWhite, kRed, marker); }
 
 double RideHours(const RideRecord& ride) { return ride.hours + ride.minutes / 60.0; }
 
@@ -109,7 +109,7 @@ void ShowSummary(const RideRecord& ride) {
 
   for (const AttributeRow& r : kAttributeRows) {
     const AttributeList& list = ListOf(r.kind);
-    uint8_t item = ride.*r.field;
+    uint8_t item = ItemNumberOf(ride, r.kind);
     // An item number outside the real items (a damaged file, a list cut short
     // outside the program) has no value to show, just like "Add New Option".
     if (item >= 1 && item < list.listCount)
@@ -128,12 +128,12 @@ void ShowSummary(const RideRecord& ride) {
     PutMissing(11, " Please input time   ");
   } else {
     if (ride.hours > 0) {
-      PutText(30, 11, 15, 0, IntToText(ride.hours));
-      PutText(32, 11, 15, 0, " hrs");
+      PutText(30, 11, kWhite, kBlack, IntToText(ride.hours));
+      PutText(32, 11, kWhite, kBlack, " hrs");
     }
     if (ride.minutes > 0) {
-      PutText(38, 11, 15, 0, IntToText(ride.minutes));
-      PutText(40, 11, 15, 0, " min");
+      PutText(38, 11, kWhite, kBlack, IntToText(ride.minutes));
+      PutText(40, 11, kWhite, kBlack, " min");
     }
   }
 
@@ -151,21 +151,21 @@ void ShowSummary(const RideRecord& ride) {
 }
 
 void ShowInstructions() {
-  OpenWindow(54, 3, 78, 22, 15, 1, 5);
+  OpenWindow(54, 3, 78, 22, kWhite, kBlue, 5);
   for (size_t i = 0; i < kInstructions.size(); ++i)
-    PutText(56, 5 + static_cast<int>(i), 15, 1, kInstructions[i]);
+    PutText(56, 5 + static_cast<int>(i), kWhite, kBlue, kInstructions[i]);
 }
 
 void ShowEditingHelp(int bottomRow) {
-  FillFrame(10, 16, 70, bottomRow, 15, 1, 1);
-  PutCentred(18, 15, 1, "HOME key to move to beginning of input line");
-  PutCentred(20, 15, 1, "INSERT key toggles input/overstrike mode");
+  FillFrame(10, 16, 70, bottomRow, kWhite, kBlue, 1);
+  PutCentred(18, kWhite, kBlue, "HOME key to move to beginning of input line");
+  PutCentred(20, kWhite, kBlue, "INSERT key toggles input/overstrike mode");
 }
 
 void ShowValueScreen(const std::string& question) {
   ShowStandardScreen();
-  FillFrame(15, 5, 65, 9, 15, 1, 1);
-  PutCentred(7, 15, 1, question);
+  FillFrame(15, 5, 65, 9, kWhite, kBlue, 1);
+  PutCentred(7, kWhite, kBlue, question);
   ShowEditingHelp(22);
 }
 
@@ -217,8 +217,8 @@ void AskPulse(RideRecord& ride) {
 void AskDate(RideRecord& ride) {
   ShowStandardScreen();
   ShowEditingHelp(22);
-  FillFrame(30, 12, 50, 14, 15, 1, 1);
-  PutText(32, 13, 15, 1, " Date ");
+  FillFrame(30, 12, 50, 14, kWhite, kBlue, 1);
+  PutText(32, 13, kWhite, kBlue, " Date ");
   Create_Tables(1);
   Activate_Table(1);
   Allow_Esc(false);
@@ -234,7 +234,7 @@ void AskDate(RideRecord& ride) {
 void ShowListFull() {
   const std::string text = " This list is full - no more items can be added ";
   ShowStandardScreen();
-  ShowNotice(40 - static_cast<int>(text.size()) / 2, 13, 4, 7, 2, text);
+  ShowNotice(40 - static_cast<int>(text.size()) / 2, 13, kRed, kLightGrey, 2, text);
 }
 
 // The "Add New Option" entry was chosen: a new item takes its place and the
@@ -245,13 +245,8 @@ void AddNewItem(AttributeList& list, uint8_t& listCount, uint8_t attribute, List
     ShowListFull();
     return;
   }
-  ShowStandardScreen();
-  FillFrame(10, 16, 70, 23, 15, 1, 1);
-  PutCentred(18, 15, 1, "The FIRST Capital letter in your input will become the");
-  PutCentred(19, 15, 1, "HOT KEY for future selection from this list.");
-  PutCentred(21, 15, 1, "Press the ESC key to quit without saving changes.");
   std::string newItem;
-  AskText(25, 13, kItemWidth, "New Item => ", 1, newItem);
+  AskItemText(newItem);
   if (askLastKey == KeyEsc || newItem.empty()) return;
   if (newItem.size() > static_cast<size_t>(kItemWidth)) newItem.resize(kItemWidth);
 
@@ -276,8 +271,8 @@ void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute
   pickRow = 6;
   pickWidth = 20;
   pickFrameFore = 15;
-  FillFrame(52, 3, 77, 5, 15, 1, 1);
-  PutBetween(52, 77, 4, 15, 1, title);
+  FillFrame(52, 3, 77, 5, kWhite, kBlue, 1);
+  PutBetween(52, 77, 4, kWhite, kBlue, title);
 
   if (listCount == 0) {
     // Nothing to pick from but the way to add the first item.
@@ -300,7 +295,7 @@ void EnterRide(bool /*editMode: the form is the same for adding and editing*/) {
   int16_t choice = OptionDate;
   do {
     ShowStandardScreen();
-    PaintScreen(28, 7, 50, 21, 15, 0, ' ');
+    PaintScreen(28, 7, 50, 21, kWhite, kBlack, ' ');
     choice = OptionDate;
     MenuRecord menu;
     BuildOptionMenu(menu);
@@ -322,7 +317,7 @@ void EnterRide(bool /*editMode: the form is the same for adding and editing*/) {
       default: {
         const AttributeRow& r = RowOfOption(choice);
         AttributeList& list = ListOf(r.kind);
-        ChooseAttribute(list, list.listCount, ride.*r.field, r.title, r.kind);
+        ChooseAttribute(list, list.listCount, ItemNumberOf(ride, r.kind), r.title, r.kind);
         break;
       }
     }

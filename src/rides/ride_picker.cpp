@@ -10,6 +10,7 @@
 #include "core/dates.h"
 #include "core/lists.h"
 #include "core/rides.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 
@@ -65,11 +66,11 @@ void BuildGroup(RideGroup& group, RideRecord*& cursor) {
 }
 
 void ShowPickerScreen() {
-  PaintScreen(1, 1, 80, 25, 1, 7, 178);
-  FillFrame(4, 2, 43, 5, 15, 4, 2);
-  PutBetween(4, 43, 3, 15, 4, kProgramTitle);
-  FillFrame(2, 7, 45, 22, 15, 1, 2);
-  for (const auto& [row, text] : kHelpLines) PutText(4, row, 15, 1, text);
+  PaintScreen(1, 1, 80, 25, kBlue, kLightGrey, 178);
+  FillFrame(4, 2, 43, 5, kWhite, kRed, 2);
+  PutBetween(4, 43, 3, kWhite, kRed, kProgramTitle);
+  FillFrame(2, 7, 45, 22, kWhite, kBlue, 2);
+  for (const auto& [row, text] : kHelpLines) PutText(4, row, kWhite, kBlue, text);
 }
 
 }  // namespace

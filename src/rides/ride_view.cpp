@@ -10,6 +10,7 @@
 #include "core/lists.h"
 #include "core/real6.h"
 #include "core/rides.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/entry_form.h"
 #include "widgets/prompts.h"
@@ -65,15 +66,15 @@ std::array<std::string, kFieldCount> FieldTexts(const RideRecord& ride) {
 void ShowRide() {
   bool deleteMode = sharedAnswer;
   if (currentRide == nullptr || firstRide == nullptr) {
-    if (!deleteMode) ShowNotice(25, 13, 4, 7, 2, " Currently no rides to view ");
+    if (!deleteMode) ShowNotice(25, 13, kRed, kLightGrey, 2, " Currently no rides to view ");
     return;
   }
   const RideRecord& ride = *currentRide;
 
   ShowStandardScreen();
-  FillFrame(15, 21, 65, 23, 15, 1, 1);
-  PutCentred(22, 15, 1, "Press any key or mouse button to continue");
-  FillFrame(5, 3, 75, 19, 15, 1, 2);
+  FillFrame(15, 21, 65, 23, kWhite, kBlue, 1);
+  PutCentred(22, kWhite, kBlue, "Press any key or mouse button to continue");
+  FillFrame(5, 3, 75, 19, kWhite, kBlue, 2);
 
   std::array<std::string, kFieldCount> texts = FieldTexts(ride);
   Create_Fields(kFieldCount);
@@ -81,15 +82,15 @@ void ShowRide() {
     const FieldPlace& f = kFields[id - 1];
     int before = id == 1 ? kFieldCount : id - 1;
     int after = id == kFieldCount ? 1 : id + 1;
-    PutText(f.labelColumn, f.row, 15, 1, f.label);
+    PutText(f.labelColumn, f.row, kWhite, kBlue, f.label);
     Add_Field(id, before, after, before, after, f.column, f.row);
   }
 
   double miles = Real6ToDouble(ride.miles);
   if (miles > 0 && ride.hours + ride.minutes > 0) {
-    PutText(40, 13, 15, 1, "Speed:");
+    PutText(40, 13, kWhite, kBlue, "Speed:");
     double speed = miles / (ride.hours + ride.minutes / 60.0);
-    PutText(50, 13, 1, 7, LeftAlign(RealToText(speed, 2), 6));
+    PutText(50, 13, kBlue, kLightGrey, LeftAlign(RealToText(speed, 2), 6));
   }
 
   for (int id = 1; id <= kFieldCount; ++id) Set_Text_Field(id, texts[id - 1], kFields[id - 1].picture);

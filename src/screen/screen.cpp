@@ -428,9 +428,8 @@ long TextToLong(const std::string& text) {
 
 long TextToInt(const std::string& text) { return TextToLong(text); }
 
-double TextToReal(const std::string& text) {
-  // Optional sign, digits with an optional point, optional exponent: nothing
-  // else (no blanks, hexadecimal or infinities) is a number here.
+bool IsNumberText(const std::string& text) {
+  // Nothing but these (no blanks, hexadecimal or infinities) is a number here.
   size_t i = 0;
   const size_t n = text.size();
   auto digits = [&] {
@@ -444,13 +443,17 @@ double TextToReal(const std::string& text) {
     ++i;
     mantissa += digits();
   }
-  if (mantissa == 0) return 0;
+  if (mantissa == 0) return false;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return 0;
+    if (digits() == 0) return false;
   }
-  if (i != n) return 0;
+  return i == n;
+}
+
+double TextToReal(const std::string& text) {
+  if (!IsNumberText(text)) return 0;
   const double value = std::strtod(text.c_str(), nullptr);
   return std::isfinite(value) ? value : 0;
 }

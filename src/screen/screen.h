@@ -108,6 +108,9 @@ std::string RealToText(double value, int decimals);
 long TextToInt(const std::string& text);   // 0 if empty or invalid
 long TextToLong(const std::string& text);  // 0 if empty or invalid
 double TextToReal(const std::string& text);  // 0 if empty or invalid
+// A number as TextToReal reads it: optional sign, digits with an optional
+// point, optional exponent.
+bool IsNumberText(const std::string& text);
 
 // The first capital letter A-Z of a text, or 0 when it has none.
 char HotLetter(const std::string& text);

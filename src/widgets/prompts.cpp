@@ -131,28 +131,8 @@ bool ReadInteger(const std::string& text, long& number) {
   return errno == 0 && number >= -32768 && number <= 32767;
 }
 
-// Optional sign, digits with an optional point, optional exponent.
 bool ReadReal(const std::string& text, double& number) {
-  size_t i = 0;
-  const size_t n = text.size();
-  auto digits = [&] {
-    size_t start = i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    return i - start;
-  };
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t mantissa = digits();
-  if (i < n && text[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  if (i != n) return false;
+  if (!IsNumberText(text)) return false;
   number = std::strtod(text.c_str(), nullptr);
   return std::abs(number) <= 1.0e38;  // beyond what a Real6 holds
 }

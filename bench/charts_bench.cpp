@@ -25,10 +25,7 @@ void MakeMarkedRides() {
     ride->hours = static_cast<uint8_t>(1 + n % 3);
     ride->minutes = static_cast<uint8_t>(n % 60);
     ride->reportMark = 1;
-    ride->prevRide = lastRide;
-    if (lastRide != nullptr) lastRide->nextRide = ride;
-    else firstRide = ride;
-    lastRide = ride;
+    LinkRideAtEnd(ride);
   }
   reportFrom = firstRide;
   reportTo = lastRide;

@@ -64,12 +64,7 @@ void MakeMarkedRides(long count) {
     ride->weight = 165;
     ride->pulse = 60;
     ride->reportMark = 1;
-    ride->prevRide = lastRide;
-    if (lastRide != nullptr)
-      lastRide->nextRide = ride;
-    else
-      firstRide = ride;
-    lastRide = ride;
+    LinkRideAtEnd(ride);
   }
   reportFrom = firstRide;
   reportTo = lastRide;

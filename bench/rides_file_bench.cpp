@@ -108,12 +108,7 @@ struct LoadFigures {
 void AllocateOnly() {
   for (long i = 0; i < kRides; ++i) {
     RideRecord* r = AllocateRide();
-    r->prevRide = lastRide;
-    if (lastRide != nullptr)
-      lastRide->nextRide = r;
-    else
-      firstRide = r;
-    lastRide = r;
+    LinkRideAtEnd(r);
   }
 }
 

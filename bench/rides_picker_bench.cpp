@@ -44,12 +44,7 @@ void MakeRides(long count) {
     ride->miles = DoubleToReal6(12.5);
     ride->hours = 1;
     ride->bike = ride->startLoc = ride->finishLoc = ride->route = ride->weather = ride->user1 = ride->user2 = 1;
-    ride->prevRide = lastRide;
-    if (lastRide != nullptr)
-      lastRide->nextRide = ride;
-    else
-      firstRide = ride;
-    lastRide = ride;
+    LinkRideAtEnd(ride);
   }
   ridesMade = count;
 }

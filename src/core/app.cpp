@@ -21,8 +21,6 @@ void (*appClosingScreen)() = nullptr;
 
 namespace {
 
-constexpr uint8_t kLightShade = 177;
-
 const char* const kNoRides = "    No rides currently stored in the Velomar Data file    ";
 const char* const kListIncomplete = "    At least one item not yet entered in one of the data fields    ";
 const char* const kUseAddNew = "    Use the ADD NEW ITEM selection in the ADD RIDE option.    ";
@@ -62,8 +60,8 @@ void ShowStandardScreen() {
   PutCentred(1, kWhite, kRed, kProgramTitle);
 }
 
-void ShowCentredNotice(const std::string& text) {
-  ShowNotice(40 - static_cast<int>(text.size()) / 2, 12, kWhite, kRed, 2, text);
+void ShowCentredNotice(const std::string& text, int row, int fg, int bg) {
+  ShowNotice(40 - static_cast<int>(text.size()) / 2, row, fg, bg, 2, text);
 }
 
 void AskItemText(std::string& text) {

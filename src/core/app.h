@@ -13,7 +13,12 @@ extern const char* const kMakersLine;
 
 void ShowStandardScreen();
 // Notice centred on row 12, white on red, frame style 2.
-void ShowCentredNotice(const std::string& text);
+// The light shade of the background screens.
+constexpr uint8_t kLightShade = 177;
+
+// A notice centred on a row (40 - length div 2), frame style 2; by default on
+// row 12, white on red.
+void ShowCentredNotice(const std::string& text, int row = 12, int fg = 15, int bg = 4);
 
 // The screen on which the rider types a list item, starting from `text`; the
 // first capital letter becomes the item's hot key. askLastKey tells whether

@@ -27,7 +27,6 @@ RideRecord* reportTo = nullptr;
 
 namespace {
 
-constexpr uint8_t kLightShade = 177;
 
 // Records read or written per file operation: about 64 KiB.
 constexpr size_t kRecordsPerChunk = 2114;
@@ -50,15 +49,6 @@ uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-void LinkAtEnd(RideRecord* ride) {
-  ride->prevRide = lastRide;
-  ride->nextRide = nullptr;
-  if (lastRide != nullptr)
-    lastRide->nextRide = ride;
-  else
-    firstRide = ride;
-  lastRide = ride;
-}
 
 // The rides the file held beyond those that fitted in memory would be lost by
 // the next save, which writes only the chain. A copy of the whole file is kept
@@ -66,7 +56,7 @@ void LinkAtEnd(RideRecord* ride) {
 void GuardUnloadedRides() {
   const std::string backup = KeepBackupCopy(kRideFileName);
   const std::string text = "  All rides of the file are kept in " + backup + "  ";
-  ShowNotice(40 - static_cast<int>(text.size()) / 2, 13, kRed, kLightGrey, 2, text);
+  ShowCentredNotice(text, 13, kRed, kLightGrey);
 }
 
 void ReportOutOfMemory() {
@@ -113,6 +103,16 @@ RideRecord* TakeRecord() {
 }
 
 }  // namespace
+
+void LinkRideAtEnd(RideRecord* ride) {
+  ride->prevRide = lastRide;
+  ride->nextRide = nullptr;
+  if (lastRide != nullptr)
+    lastRide->nextRide = ride;
+  else
+    firstRide = ride;
+  lastRide = ride;
+}
 
 RideRecord* AllocateRide() {
   if (allocationsLeft == 0) return nullptr;
@@ -204,7 +204,7 @@ void LoadRides() {
         break;
       }
       DecodeRide(chunk + i * kRideFileRecordSize, *ride);
-      LinkAtEnd(ride);
+      LinkRideAtEnd(ride);
     }
     if (outOfMemory || got < sizeof chunk) break;
   }

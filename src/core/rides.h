@@ -59,6 +59,8 @@ void LoadRides();
 void SaveRides();
 void NewRide();
 void InsertRideByDate();
+// Links a record after lastRide, whatever its date (loading keeps the file's order).
+void LinkRideAtEnd(RideRecord* ride);
 void DeleteCurrentRide();
 
 // Releases every ride (tests and the end of the program).

@@ -234,7 +234,7 @@ void AskDate(RideRecord& ride) {
 void ShowListFull() {
   const std::string text = " This list is full - no more items can be added ";
   ShowStandardScreen();
-  ShowNotice(40 - static_cast<int>(text.size()) / 2, 13, kRed, kLightGrey, 2, text);
+  ShowCentredNotice(text, 13, kRed, kLightGrey);
 }
 
 // The "Add New Option" entry was chosen: a new item takes its place and the

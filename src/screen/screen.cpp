@@ -45,11 +45,21 @@ void Put(int col, int row, uint8_t ch, uint8_t attr) {
 
 // ---- start and end ---------------------------------------------------------
 
-void InitScreenServices() {
+namespace {
+
+// The text mode as found at start-up: blanks in light grey on black, the
+// cursor home in its normal shape.
+void ClearTextScreen() {
   for (auto& row : videoMemory)
     for (auto& cell : row) cell = Cell{' ', 0x07};
   cursorCol = cursorRow = 1;
   cursorShape = CursorShape::Normal;
+}
+
+}  // namespace
+
+void InitScreenServices() {
+  ClearTextScreen();
   windowCount = 0;
   pointerCol = pointerRow = 0;
   seenCol = seenRow = 0;
@@ -57,10 +67,7 @@ void InitScreenServices() {
 }
 
 void RestoreTextScreen() {
-  for (auto& row : videoMemory)
-    for (auto& cell : row) cell = Cell{' ', 0x07};
-  cursorCol = cursorRow = 1;
-  cursorShape = CursorShape::Normal;
+  ClearTextScreen();
   UpdateScreen();
   TheConsole().Restore();
 }

@@ -69,11 +69,7 @@ class ReportTest : public DataTest {
     ride->user2 = values.user2;
     ride->weight = values.weight;
     ride->pulse = values.pulse;
-    ride->prevRide = lastRide;
-    ride->nextRide = nullptr;
-    if (lastRide != nullptr) lastRide->nextRide = ride;
-    else firstRide = ride;
-    lastRide = ride;
+    LinkRideAtEnd(ride);
     rides.push_back(ride);
     return ride;
   }

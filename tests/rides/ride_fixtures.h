@@ -18,12 +18,7 @@ inline RideRecord* AppendRide(DayNumber date) {
   *ride = RideRecord{};
   ride->rideDate = date;
   ride->bike = ride->startLoc = ride->finishLoc = ride->route = ride->weather = ride->user1 = ride->user2 = 1;
-  ride->prevRide = lastRide;
-  if (lastRide != nullptr)
-    lastRide->nextRide = ride;
-  else
-    firstRide = ride;
-  lastRide = ride;
+  LinkRideAtEnd(ride);
   return ride;
 }
 

@@ -40,14 +40,12 @@ constexpr auto kEscDelay = std::chrono::milliseconds(50);
 // How long a terminal gets to answer the device attributes query.
 constexpr int kQueryWaitMs = 400;
 
+// Ctrl+L, which redraws the whole screen as in most terminal programs.
+constexpr uint8_t kRedrawKey = 12;
+
 // All-motion mouse reports in SGR encoding, and Alt sending Esc + key.
 constexpr const char* kModesOn = "\x1b[?1003h\x1b[?1006h\x1b[?1036h";
 constexpr const char* kModesOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036l";
-
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Rough brightness of the PC colours, for choosing reverse video without colours.
-constexpr int kBrightness[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 110, 185, 214, 136, 155, 236, 255};
 
 std::string CapString(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
@@ -56,36 +54,6 @@ std::string CapString(const char* name) {
 }
 
 }  // namespace
-
-int AnsiColourOfPc(int pc) { return kPcToAnsi[pc & 7] + (pc & 8); }
-
-CellLook LookOfAttribute(uint8_t attr, ColourDepth depth) {
-  int fg = attr & 15;
-  int bg = (attr >> 4) & 15;
-  CellLook look;
-  look.hideText = fg == bg;
-  switch (depth) {
-    case ColourDepth::Sixteen:
-      look.fg = AnsiColourOfPc(fg);
-      look.bg = AnsiColourOfPc(bg);
-      break;
-    case ColourDepth::Eight:
-      look.fg = AnsiColourOfPc(fg & 7);
-      look.bg = AnsiColourOfPc(bg & 7);
-      look.bold = (fg & 8) != 0;
-      break;
-    case ColourDepth::None:
-      // Light on dark reads as normal text, dark on light as reverse video, the
-      // way the monochrome adapter showed its attributes. Black and blue are the
-      // plain backgrounds; the other colours mark what must stand out (red
-      // notices and the ride form's missing values), so they show reversed too.
-      look.reverse = kBrightness[bg] > kBrightness[fg] || (bg != 0 && bg != 1 && bg != 8);
-      look.bold = !look.reverse && fg >= 9;
-      break;
-  }
-  if (look.hideText) look.bold = false;
-  return look;
-}
 
 struct CursesConsole::State {
   int inFd = 0, outFd = 1;
@@ -110,8 +78,11 @@ struct CursesConsole::State {
   bool haveLast = false;
   int lastCol = 1, lastRow = 1;
   CursorShape lastShape = CursorShape::Normal;
-  CellGrid shadow{};  // what the terminal shows now
-  bool shadowValid = false;
+  // What the terminal shows and how it stands; the console writes every
+  // byte of the screen itself once curses has set the terminal up.
+  TerminalCaps caps;
+  TerminalState shown;
+  bool outputTaken = false;
   bool repaintAll = false;
   bool tooSmall = false;
 
@@ -139,37 +110,45 @@ struct CursesConsole::State {
     }
   }
 
-  short PairOf(const CellLook& look) const {
-    // Pair 0 is black on black (see Open), so all combinations fit the 256
-    // pairs of a 16-colour terminal and the 64 of a plain xterm.
-    switch (depth) {
-      case ColourDepth::Sixteen: return static_cast<short>(look.fg + 16 * look.bg);
-      case ColourDepth::Eight: return static_cast<short>(look.fg + 8 * look.bg);
-      case ColourDepth::None: return 0;
-    }
-    return 0;
+  // Curses sends its start-up sequences on its first refresh; from then on
+  // the output is ours, written over the terminal's own capabilities.
+  void TakeOutput() {
+    if (outputTaken) return;
+    outputTaken = true;
+    wnoutrefresh(stdscr);
+    doupdate();
+    caps = ReadTerminalCaps(depth, COLS, LINES);
+    shown.Forget();
   }
 
-  void Draw(int row, int col, wchar_t ch, attr_t extra, uint8_t attr) {
-    CellLook look = LookOfAttribute(attr, depth);
-    wchar_t text[2] = {look.hideText ? L' ' : ch, 0};
-    attr_t a = look.hideText ? 0 : extra;
-    if (look.bold) a |= A_BOLD;
-    if (look.reverse) a |= A_REVERSE;
-    cchar_t cc;
-    setcchar(&cc, text, a, PairOf(look), nullptr);
-    mvwadd_wch(stdscr, row, col, &cc);
+  char32_t GlyphOf(uint8_t ch) const {
+    return (glyphAttr[ch] & A_ALTCHARSET) != 0 ? kLineDrawingGlyph | static_cast<char32_t>(glyph[ch])
+                                               : static_cast<char32_t>(glyph[ch]);
   }
 
-  void DrawCell(int row, int col, const Cell& cell) { Draw(row, col, glyph[cell.ch], glyphAttr[cell.ch], cell.attr); }
-
-  void SetCursor(int col, int row, CursorShape shape) {
-    if (shape == CursorShape::Hidden) {
-      curs_set(0);
-      return;
+  static CursorLook LookOfCursor(CursorShape shape) {
+    switch (shape) {
+      case CursorShape::Hidden: return CursorLook::Hidden;
+      case CursorShape::Normal: return CursorLook::Normal;
+      case CursorShape::Half:
+      case CursorShape::Block: return CursorLook::VeryVisible;
     }
-    curs_set(shape == CursorShape::Normal ? 1 : 2);
-    wmove(stdscr, std::clamp(row, 1, kScreenRows) - 1, std::clamp(col, 1, kScreenCols) - 1);
+    return CursorLook::Normal;
+  }
+
+  // Hands the terminal back to curses for its ending: attributes reset, the
+  // cursor shown at the top left where curses last put it, and without a
+  // separate screen to leave, ours cleared so what follows is readable.
+  void LeaveOutput() {
+    if (!outputTaken) return;
+    std::string out;
+    if (!hasExitCa)
+      EncodeClear(caps, shown, out);
+    else
+      EncodeAttributeReset(caps, shown, out);
+    out += ExpandCap(caps.home.empty() ? caps.cup : caps.home) + ExpandCap(caps.cnorm);
+    WriteRaw(out);
+    shown.Forget();
   }
 
   // The PC's cursor is an underline; its half and full sizes read best as a block.
@@ -183,30 +162,28 @@ struct CursesConsole::State {
   }
 
   void Paint(const CellGrid& cells, int col, int row, CursorShape shape) {
+    TakeOutput();
+    std::string out;
     if (kittyImageShown) {
-      WriteRaw("\x1b_Ga=d\x1b\\");
+      out += "\x1b_Ga=d\x1b\\";
       kittyImageShown = false;
     }
     if (repaintAll) {
-      clearok(curscr, TRUE);
-      shadowValid = false;
+      shown.Forget();
       repaintAll = false;
     }
+    static GlyphGrid next;
     for (int r = 0; r < kScreenRows; ++r)
-      for (int c = 0; c < kScreenCols; ++c)
-        if (!shadowValid || !(shadow[r][c] == cells[r][c])) {
-          DrawCell(r, c, cells[r][c]);
-          shadow[r][c] = cells[r][c];
-        }
-    shadowValid = true;
-    SetCursor(col, row, shape);
-    wnoutrefresh(stdscr);
-    doupdate();
+      for (int c = 0; c < kScreenCols; ++c) next[r][c] = GlyphCell{GlyphOf(cells[r][c].ch), cells[r][c].attr};
+    EncodeUpdate(next, row - 1, col - 1, LookOfCursor(shape), caps, shown, out);
+    WriteRaw(out);
     SetCursorStyle(shape);
   }
 
   void ShowEnlargeRequest() {
-    werase(stdscr);
+    TakeOutput();
+    std::string out;
+    EncodeClear(caps, shown, out);
     int width = std::max(COLS, 1);
     std::string text = kEnlargeWindowMessage;
     int y = 0;
@@ -217,20 +194,21 @@ struct CursesConsole::State {
         size_t space = text.rfind(' ', end);
         if (space != std::string::npos && space > start) end = space;
       }
-      mvwaddnstr(stdscr, y++, 0, text.c_str() + start, static_cast<int>(end - start));
+      out += ExpandCap(caps.cup, y++, 0) + text.substr(start, end - start);
       start = end;
       while (start < text.size() && text[start] == ' ') ++start;
     }
-    curs_set(0);
-    wnoutrefresh(stdscr);
-    doupdate();
+    out += ExpandCap(caps.civis);
+    WriteRaw(out);
+    shown.Forget();
   }
 
   void CheckSize() {
     winsize ws{};
     if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
     tooSmall = LINES < kScreenRows || COLS < kScreenCols;
-    werase(stdscr);
+    caps.cols = COLS;
+    caps.rows = LINES;
     repaintAll = true;
     if (tooSmall)
       ShowEnlargeRequest();
@@ -426,6 +404,11 @@ InputEvent CursesConsole::ReadEvent(int timeoutMs) {
       if (d.kind == DecodedInput::NeedMore) break;
       s.pending.erase(0, d.used);
       // Keys typed while the window is too small to see the screen are dropped.
+      if (d.kind == DecodedInput::Event && d.event.kind == InputEvent::Key && d.event.key == kRedrawKey) {
+        // Whatever garbled the window (another program, a noisy line), all of it is sent again.
+        s.CheckSize();
+        continue;
+      }
       if (d.kind == DecodedInput::Event && !s.tooSmall) return d.event;
     }
     auto now = Clock::now();
@@ -483,8 +466,9 @@ bool CursesConsole::ShowImage(const uint8_t* pixels, int width, int height, std:
 
 bool CursesConsole::State::DrawImage(std::string* reason) {
   State& s = *this;
+  s.TakeOutput();
   // After a resize the terminal may hold anything: send every cell again.
-  if (s.repaintAll) clearok(curscr, TRUE);
+  if (s.repaintAll) s.shown.Forget(), s.repaintAll = false;
   TerminalFacts facts = TerminalFactsFromEnvironment();
   if (!facts.inTmux) {
     facts.deviceAttributes = s.DeviceAttributes();
@@ -500,13 +484,13 @@ bool CursesConsole::State::DrawImage(std::string* reason) {
     std::string seq = ChartToGraphicsSequence(s.image.data(), s.imageWidth, s.imageHeight, output, kScreenCols, kScreenRows,
                                               facts.pixelWidth, facts.pixelHeight);
     if (!seq.empty()) {
-      werase(stdscr);
-      curs_set(0);
-      wnoutrefresh(stdscr);
-      doupdate();
-      s.WriteRaw("\x1b[H" + seq);
+      std::string out;
+      EncodeClear(s.caps, s.shown, out);
+      out += ExpandCap(s.caps.civis);
+      s.WriteRaw(out + "\x1b[H" + seq);
       s.kittyImageShown = output == ChartOutput::Kitty;
-      s.repaintAll = true;
+      // What the image covers is not known cell by cell.
+      s.shown.Forget();
       return true;
     }
   }
@@ -515,6 +499,7 @@ bool CursesConsole::State::DrawImage(std::string* reason) {
     if (reason) *reason = "no graphics output";
     return false;
   }
+  static GlyphGrid symbols;
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenCols; ++c) {
       const SymbolCell& cell = cells[static_cast<size_t>(r) * kScreenCols + c];
@@ -525,12 +510,12 @@ bool CursesConsole::State::DrawImage(std::string* reason) {
         size_t n = std::mbrtowc(&w, cell.utf8.data(), cell.utf8.size(), &state);
         if (n != static_cast<size_t>(-1) && n != static_cast<size_t>(-2) && w >= 32 && wcwidth(w) == 1) ch = w;
       }
-      s.Draw(r, c, ch, 0, static_cast<uint8_t>((cell.fg & 15) + 16 * (cell.bg & 15)));
+      symbols[r][c] = GlyphCell{static_cast<char32_t>(ch), static_cast<uint8_t>((cell.fg & 15) + 16 * (cell.bg & 15))};
     }
-  curs_set(0);
-  wnoutrefresh(stdscr);
-  doupdate();
-  s.shadowValid = false;  // the next Present repaints every cell
+  // The symbols are cells like any other: the next Present sends only what differs from them.
+  std::string out;
+  EncodeUpdate(symbols, 0, 0, CursorLook::Hidden, s.caps, s.shown, out);
+  s.WriteRaw(out);
   return true;
 }
 
@@ -539,12 +524,7 @@ void CursesConsole::Restore() {
   if (!s.active) return;
   s.active = false;
   if (s.kittyImageShown) s.WriteRaw("\x1b_Ga=d\x1b\\");
-  if (!s.hasExitCa) {
-    // No separate screen to leave: clear ours so what follows is readable.
-    werase(stdscr);
-    wnoutrefresh(stdscr);
-    doupdate();
-  }
+  s.LeaveOutput();
   endwin();
   s.WriteRaw(std::string(kModesOff) + s.resetCursorStyle);
   if (s.haveOriginal) tcsetattr(s.inFd, TCSADRAIN, &s.original);

@@ -7,27 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
-
-// How the terminal shows the PC's colours.
-enum class ColourDepth : uint8_t {
-  None,     // no colours: bold, reverse video and blanks stand in
-  Eight,    // 8 ANSI colours; bright foregrounds become bold
-  Sixteen,  // the 16 ANSI colours
-};
-
-// How one PC attribute (foreground + 16 * background) is drawn.
-struct CellLook {
-  int fg = -1, bg = -1;  // terminal colour numbers; -1 with no colours
-  bool bold = false;
-  bool reverse = false;
-  bool hideText = false;  // foreground equal to background: only the background shows
-  bool operator==(const CellLook&) const = default;
-};
-CellLook LookOfAttribute(uint8_t attr, ColourDepth depth);
-
-// The ANSI colour number of a PC colour 0-15 (the PC swaps red with blue and
-// cyan with yellow/brown relative to ANSI).
-int AnsiColourOfPc(int pcColour);
+#include "platform/terminal_output.h"
 
 struct CursesConsoleOptions {
   const char* term = nullptr;  // terminal type; null: $TERM

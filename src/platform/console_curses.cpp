@@ -110,8 +110,9 @@ struct CursesConsole::State {
     }
   }
 
-  // Curses sends its start-up sequences on its first refresh; from then on
-  // the output is ours, written over the terminal's own capabilities.
+  // Curses keeps some of its start-up sequences (scroll region, margins)
+  // until its first refresh of the empty screen; from then on the output is
+  // ours, written over the terminal's own capabilities.
   void TakeOutput() {
     if (outputTaken) return;
     outputTaken = true;

@@ -12,6 +12,7 @@ VELOMAR_BUILD_PACKAGES=(
 VELOMAR_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux                 # end-to-end runs of the real binary
+  libvterm-dev         # a terminal emulator that reads back what the console sends
   cups cups-client     # a real print queue for the printing test
 )
 

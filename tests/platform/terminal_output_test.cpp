@@ -1,0 +1,336 @@
+// The bytes the console sends for its cells, read back by a real terminal
+// emulator (libvterm): on the descriptions of every terminal kind Velomar runs
+// on, whatever sequence of screens, the terminal ends up showing exactly the
+// cells, colours and cursor asked for; and the bytes themselves carry only
+// what changed.
+// libvterm before term.h, whose capability macros (bell, lines...) would
+// rename its callbacks.
+#include <vterm.h>
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/console_curses.h"
+#include "platform/terminal_output.h"
+
+namespace {
+
+// The description of a terminal type from the system's terminfo database.
+TerminalCaps CapsOf(const char* term, ColourDepth depth, int cols = kScreenCols, int rows = kScreenRows) {
+  int error = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(term, STDERR_FILENO, &error) != OK) {
+    ADD_FAILURE() << "no terminfo entry for " << term;
+    return {};
+  }
+  TerminalCaps caps = ReadTerminalCaps(depth, cols, rows);
+  TERMINAL* loaded = set_curterm(saved);
+  del_curterm(loaded);
+  return caps;
+}
+
+// A terminal emulator with a screen of its own, fed the bytes sent.
+class Emulator {
+ public:
+  Emulator(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks c{};
+      c.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = val->boolean != 0;
+        return 1;
+      };
+      return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  struct Seen {
+    char32_t glyph;
+    int fg, bg;  // -1: the default colour
+    bool bold, reverse;
+  };
+  Seen At(int row, int col) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    auto index = [](const VTermColor& c, bool foreground) {
+      if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+      return VTERM_COLOR_IS_INDEXED(&c) ? static_cast<int>(c.indexed.idx) : -2;
+    };
+    return {cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]), index(cell.fg, true),
+            index(cell.bg, false), cell.attrs.bold != 0, cell.attrs.reverse != 0};
+  }
+  VTermPos Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+  bool CursorVisible() const { return cursorVisible_; }
+  bool PenIsReset() const {
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermValue bold{}, reverse{}, fg{}, bg{};
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+    return !bold.boolean && !reverse.boolean && VTERM_COLOR_IS_DEFAULT_FG(&fg.color) &&
+           VTERM_COLOR_IS_DEFAULT_BG(&bg.color);
+  }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+ private:
+  int rows_, cols_;
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+};
+
+// What the line-drawing characters used here look like on the emulator.
+char32_t LineDrawingShown(char32_t ch) {
+  switch (ch) {
+    case 'q': return U'─';
+    case 'x': return U'│';
+    case 'l': return U'┌';
+    case 'a': return U'▒';
+  }
+  return ch;
+}
+
+// Every cell of the 80 x 25 screen as the grid asks; the cells beyond it untouched.
+void ExpectShows(const Emulator& emulator, const GlyphGrid& grid, ColourDepth depth, const std::string& where) {
+  int wrong = 0;
+  for (int r = 0; r < emulator.rows() && wrong < 5; ++r)
+    for (int c = 0; c < emulator.cols() && wrong < 5; ++c) {
+      const Emulator::Seen seen = emulator.At(r, c);
+      if (r >= kScreenRows || c >= kScreenCols) {
+        if (seen.glyph != U' ' || seen.bg != -1 || seen.reverse) {
+          ADD_FAILURE() << where << ": cell " << r << "," << c << " beyond the screen was written";
+          ++wrong;
+        }
+        continue;
+      }
+      const GlyphCell& cell = grid[r][c];
+      const CellLook look = LookOfAttribute(cell.attr, depth);
+      char32_t glyph = cell.glyph & kLineDrawingGlyph ? LineDrawingShown(cell.glyph & 0xFF) : cell.glyph;
+      if (look.hideText) glyph = U' ';
+      bool ok = seen.glyph == glyph && seen.reverse == look.reverse && seen.bg == look.bg;
+      // A blank shows no foreground.
+      if (glyph != U' ' || look.reverse) ok = ok && seen.fg == look.fg && seen.bold == look.bold;
+      if (!ok) {
+        ADD_FAILURE() << where << ": cell " << r << "," << c << " shows U+" << std::hex << int(seen.glyph) << std::dec
+                      << " fg " << seen.fg << " bg " << seen.bg << (seen.bold ? " bold" : "")
+                      << (seen.reverse ? " reverse" : "") << "; wanted U+" << std::hex << int(glyph) << std::dec
+                      << " fg " << look.fg << " bg " << look.bg << (look.bold ? " bold" : "")
+                      << (look.reverse ? " reverse" : "");
+        ++wrong;
+      }
+    }
+}
+
+// Screens like the program's: a shaded background, then windows, frames,
+// highlights, blank fields and typed text changing from one screen to the next.
+class ScreenMaker {
+ public:
+  explicit ScreenMaker(unsigned seed) : random_(seed) {
+    for (auto& row : grid_)
+      for (GlyphCell& cell : row) cell = GlyphCell{U'▒', 0x17};
+  }
+  const GlyphGrid& grid() const { return grid_; }
+
+  void Change() {
+    const int edits = Pick(1, 4);
+    for (int e = 0; e < edits; ++e) {
+      const int top = Pick(0, kScreenRows - 1), left = Pick(0, kScreenCols - 1);
+      const int height = Pick(1, 6), width = Pick(1, 40);
+      const uint8_t attr = static_cast<uint8_t>(Pick(0, 255));
+      const int kind = Pick(0, 4);
+      for (int r = top; r < std::min(kScreenRows, top + height); ++r)
+        for (int c = left; c < std::min(kScreenCols, left + width); ++c) grid_[r][c] = GlyphCell{GlyphOfKind(kind), attr};
+    }
+    // Now and then one cell only, as typing does.
+    if (Pick(0, 2) == 0) grid_[Pick(0, kScreenRows - 1)][Pick(0, kScreenCols - 1)].glyph = U'a' + Pick(0, 25);
+  }
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
+  char32_t GlyphOfKind(int kind) {
+    static constexpr char32_t kText[] = U"Velomar ride Data é ═║╔";
+    switch (kind) {
+      case 0: return U' ';
+      case 1: return kText[Pick(0, static_cast<int>(std::size(kText)) - 2)];
+      case 2: return kLineDrawingGlyph | U"qxla"[Pick(0, 3)];
+      case 3: return U'▒';
+      default: return U'A' + Pick(0, 25);
+    }
+  }
+  std::mt19937 random_;
+  GlyphGrid grid_;
+};
+
+struct TerminalKind {
+  const char* term;
+  ColourDepth depth;
+  int cols, rows;
+};
+
+TEST(TerminalOutput, EveryTerminalKindShowsExactlyTheCellsAfterEveryUpdate) {
+  const TerminalKind kinds[] = {
+      {"xterm-256color", ColourDepth::Sixteen, 80, 25}, {"tmux-256color", ColourDepth::Sixteen, 80, 25},
+      {"xterm", ColourDepth::Eight, 80, 25},            {"linux", ColourDepth::Eight, 80, 25},
+      {"vt100", ColourDepth::None, 80, 25},             {"screen", ColourDepth::Eight, 80, 25},
+      {"xterm-256color", ColourDepth::Sixteen, 100, 30},  // a larger window: the screen at its top left
+      {"linux", ColourDepth::Eight, 90, 27},
+  };
+  for (const TerminalKind& kind : kinds) {
+    const TerminalCaps caps = CapsOf(kind.term, kind.depth, kind.cols, kind.rows);
+    Emulator emulator(kind.rows, kind.cols);
+    TerminalState state;
+    ScreenMaker maker(7);
+    for (int step = 0; step < 150 && !testing::Test::HasFailure(); ++step) {
+      if (step > 0) maker.Change();
+      const int row = maker.Pick(0, kScreenRows - 1), col = maker.Pick(0, kScreenCols - 1);
+      const auto look = static_cast<CursorLook>(maker.Pick(0, 2));
+      std::string out;
+      EncodeUpdate(maker.grid(), row, col, look, caps, state, out);
+      emulator.Feed(out);
+      const std::string where = std::string(kind.term) + " " + std::to_string(kind.cols) + "x" +
+                                std::to_string(kind.rows) + " step " + std::to_string(step);
+      ExpectShows(emulator, maker.grid(), kind.depth, where);
+      if (look != CursorLook::Hidden) {
+        EXPECT_TRUE(emulator.CursorVisible()) << where;
+        EXPECT_EQ(emulator.Cursor().row, row) << where;
+        EXPECT_EQ(emulator.Cursor().col, col) << where;
+      } else if (!caps.civis.empty()) {  // a vt100 cannot hide its cursor
+        EXPECT_FALSE(emulator.CursorVisible()) << where;
+      }
+      // Now and then the terminal is garbled and the state forgotten (a
+      // resize, Ctrl+L): the next update repaints it whole.
+      if (step % 40 == 39) {
+        emulator.Feed("\x1b[1;31mgarbage\x1b[5;5H\x1b[44mmore\r\n");
+        state.Forget();
+      }
+    }
+  }
+}
+
+// The bytes for small changes, where the shortest forms are known. Each case
+// starts from a screen of black dots on grey with the cursor at row 11,
+// column 21; `before` is sent first, then the change is measured.
+TEST(TerminalOutput, SendsOnlyWhatChanged) {
+  struct Case {
+    const char* what;
+    const char* term;
+    ColourDepth depth;
+    void (*before)(GlyphGrid&);
+    void (*change)(GlyphGrid&);
+    int cursorRow, cursorCol;
+    CursorLook cursor;
+    const char* bytes;
+  } cases[] = {
+      {"nothing changed", "xterm-256color", ColourDepth::Sixteen, nullptr, [](GlyphGrid&) {}, 10, 20,
+       CursorLook::Normal, ""},
+      {"a character typed where the cursor stands, in the colours already set", "xterm-256color",
+       ColourDepth::Sixteen, nullptr, [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x70}; }, 10, 21,
+       CursorLook::Normal, "x"},
+      {"only the foreground changes: the background is not sent again", "xterm-256color", ColourDepth::Sixteen,
+       [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x70}; },
+       [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x7E}; }, 10, 21, CursorLook::Normal, "\b\x1b[93mx"},
+      {"bold ends: one reset, joined to the colours that follow", "xterm", ColourDepth::Eight,
+       [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x7E}; },
+       [](GlyphGrid& g) { g[10][21] = GlyphCell{U'y', 0x70}; }, 10, 22, CursorLook::Normal, "\x1b[0;30;47my"},
+      {"a long blank run is erased, not written", "xterm-256color", ColourDepth::Sixteen, nullptr,
+       [](GlyphGrid& g) { for (int c = 10; c < 50; ++c) g[12][c] = GlyphCell{U' ', 0x10}; }, 10, 20,
+       CursorLook::Normal, "\x1b[13;11H\x1b[44m\x1b[40X\x1b[11;21H"},
+      {"without background colour erase the blanks are written", "tmux-256color", ColourDepth::Sixteen, nullptr,
+       [](GlyphGrid& g) { for (int c = 10; c < 20; ++c) g[12][c] = GlyphCell{U' ', 0x10}; }, 10, 20,
+       CursorLook::Normal, "\x1b[13;11H\x1b[44m          \x1b[2A"},
+      {"two changes close together: the cells between are sent again instead of a move", "xterm-256color",
+       ColourDepth::Sixteen, nullptr,
+       [](GlyphGrid& g) { g[10][24] = GlyphCell{U'a', 0x70}; g[10][26] = GlyphCell{U'b', 0x70}; }, 10, 27,
+       CursorLook::Normal, "....a.b"},
+      {"a blank that only changes its foreground, which does not show, is left alone", "xterm-256color",
+       ColourDepth::Sixteen, [](GlyphGrid& g) { g[10][20] = GlyphCell{U' ', 0x70}; },
+       [](GlyphGrid& g) { g[10][20] = GlyphCell{U' ', 0x7E}; }, 10, 21, CursorLook::Normal, ""},
+      {"the cursor hidden", "xterm-256color", ColourDepth::Sixteen, nullptr, [](GlyphGrid&) {}, 3, 3,
+       CursorLook::Hidden, "\x1b[?25l"},
+  };
+  for (const Case& c : cases) {
+    const TerminalCaps caps = CapsOf(c.term, c.depth);
+    GlyphGrid grid;
+    for (auto& row : grid)
+      for (GlyphCell& cell : row) cell = GlyphCell{U'.', 0x70};
+    TerminalState state;
+    std::string out;
+    EncodeUpdate(grid, 10, 20, CursorLook::Normal, caps, state, out);
+    if (c.before != nullptr) {
+      c.before(grid);
+      EncodeUpdate(grid, 10, 21, CursorLook::Normal, caps, state, out);
+    }
+    Emulator emulator(kScreenRows, kScreenCols);
+    emulator.Feed(out);
+    out.clear();
+    c.change(grid);
+    EncodeUpdate(grid, c.cursorRow, c.cursorCol, c.cursor, caps, state, out);
+    EXPECT_EQ(out, c.bytes) << c.what;
+    emulator.Feed(out);
+    ExpectShows(emulator, grid, c.depth, c.what);
+  }
+}
+
+TEST(TerminalOutput, AFreshTerminalIsResetAndClearedFirst) {
+  const TerminalCaps caps = CapsOf("xterm-256color", ColourDepth::Sixteen);
+  GlyphGrid grid{};
+  TerminalState state;
+  std::string out;
+  EncodeUpdate(grid, 0, 0, CursorLook::Hidden, caps, state, out);
+  EXPECT_EQ(out.rfind("\x1b(B\x1b[0m\x1b[H\x1b[2J", 0), 0u) << testing::PrintToString(out.substr(0, 20));
+}
+
+TEST(TerminalOutput, NoUpdateEndsWithAResetAndTheRestoreLeavesOneOnlyWhenNeeded) {
+  for (const TerminalKind& kind : {TerminalKind{"xterm-256color", ColourDepth::Sixteen, 80, 25},
+                                   TerminalKind{"linux", ColourDepth::Eight, 80, 25},
+                                   TerminalKind{"vt100", ColourDepth::None, 80, 25}}) {
+    const TerminalCaps caps = CapsOf(kind.term, kind.depth);
+    Emulator emulator(kind.rows, kind.cols);
+    TerminalState state;
+    // The last cell sent is dark on light: colours, or reverse video without them.
+    GlyphGrid grid;
+    for (auto& row : grid)
+      for (GlyphCell& cell : row) cell = GlyphCell{U'x', 0x70};
+    std::string out;
+    EncodeUpdate(grid, 0, 0, CursorLook::Hidden, caps, state, out);
+    emulator.Feed(out);
+    EXPECT_FALSE(emulator.PenIsReset()) << kind.term << ": the colours stay set for the next update";
+    out.clear();
+    EncodeAttributeReset(caps, state, out);
+    emulator.Feed(out);
+    EXPECT_TRUE(emulator.PenIsReset()) << kind.term;
+    out.clear();
+    EncodeAttributeReset(caps, state, out);
+    EXPECT_EQ(out, "") << kind.term << ": already reset";
+  }
+}
+
+TEST(TerminalOutput, CapabilitiesLoseTheirPaddingAndTakeTheirParameters) {
+  EXPECT_EQ(ExpandCap("\x1b[%i%p1%d;%p2%dH$<5>", 4, 9), "\x1b[5;10H");
+  EXPECT_EQ(ExpandCap("\x1b[1m$<2>"), "\x1b[1m");
+  EXPECT_EQ(ExpandCap("$<2/>\x1b[m$<3*>"), "\x1b[m");
+  EXPECT_EQ(ExpandCap(""), "");
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 // The pure parts of the terminal console (the code page table, the decoding of
 // what terminals send, the colour mapping), and the console itself on a
 // pseudo-terminal.
+// The emulator before curses, whose macros would rename libvterm's callbacks.
+#include "support/terminal_emulator.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -251,6 +254,8 @@ class PtyTerminal {
   }
   bool ok() const { return ok_; }
   int slave() const { return slave_; }
+  // Bytes as if typed at the terminal.
+  void Type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   // Everything sent so far, once the terminal has been quiet for a moment.
   std::string Output() {
     for (size_t seen = SIZE_MAX;;) {
@@ -376,6 +381,67 @@ TEST_F(RealConsoleTest, EveryByteIsSentAsItsGlyphAndNeverAsAControl) {
       EXPECT_FALSE(control && !allowed) << term << ": raw control byte " << int{c};
     }
     console->Restore();
+  }
+}
+
+
+// The program's screen as the console would show it in a UTF-8 locale.
+void ToGlyphs(const CellGrid& cells, GlyphGrid& glyphs) {
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenCols; ++c)
+      glyphs[r][c] = GlyphCell{Cp437ToUnicode(cells[r][c].ch), cells[r][c].attr};
+}
+
+void FillLikeTheProgram(CellGrid& cells) {
+  for (auto& row : cells)
+    for (Cell& cell : row) cell = Cell{177, 0x17};
+  const char* text = "Velomar  ride Data  Text Reports";
+  for (int c = 0; text[c] != 0; ++c) cells[1][3 + c] = Cell{static_cast<uint8_t>(text[c]), 0x70};
+  for (int c = 0; c < 20; ++c) cells[5][10 + c] = Cell{205, 0x1F};
+}
+
+TEST_F(RealConsoleTest, CtrlLSendsTheWholeScreenAgain) {
+  for (const char* term : {"xterm-256color", "linux", "vt100"}) {
+    PtyTerminal tty(25, 80);
+    ASSERT_TRUE(tty.ok());
+    auto console = Open(tty, term);
+    ASSERT_NE(console, nullptr);
+    static CellGrid cells;
+    FillLikeTheProgram(cells);
+    console->Present(cells, 5, 6, CursorShape::Normal);
+    Emulator emulator(25, 80);
+    emulator.Feed(tty.Output());
+    // Something else writes over the window; the console cannot know.
+    const size_t seen = tty.Output().size();
+    emulator.Feed("\x1b[2J\x1b[1;31mnoise\x1b[10;10Hmore noise");
+    tty.Type("\x0c");
+    InputEvent e = console->ReadEvent(300);
+    EXPECT_EQ(e.kind, InputEvent::None) << term << ": Ctrl+L is the console's, not the program's";
+    emulator.Feed(tty.Output().substr(seen));
+    static GlyphGrid glyphs;
+    ToGlyphs(cells, glyphs);
+    ExpectShows(emulator, glyphs, console->Depth(), term);
+    EXPECT_EQ(emulator.Cursor().row, 5) << term;
+    EXPECT_EQ(emulator.Cursor().col, 4) << term;
+    console->Restore();
+  }
+}
+
+TEST_F(RealConsoleTest, TheRestoreLeavesAttributesResetAndTheCursorShown) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt100"}) {
+    PtyTerminal tty(25, 80);
+    ASSERT_TRUE(tty.ok());
+    auto console = Open(tty, term);
+    ASSERT_NE(console, nullptr);
+    static CellGrid cells;
+    FillLikeTheProgram(cells);
+    cells[24][79] = Cell{'x', 0x4F};  // the last cell sent: white on red, bold on eight colours
+    console->Present(cells, 1, 1, CursorShape::Hidden);
+    console->Restore();
+    Emulator emulator(25, 80);
+    emulator.Feed(tty.Output());
+    EXPECT_TRUE(emulator.PenIsReset()) << term;
+    EXPECT_TRUE(emulator.CursorVisible()) << term;
   }
 }
 

@@ -1,6 +1,7 @@
-// The console on a real terminal, through ncursesw: the cell grid drawn with
-// only its changed cells sent, keys and the mouse read from the terminal's
-// bytes, the bell, and charts shown through chart_display.
+// The console on a real terminal: ncursesw sets it up and names its
+// capabilities, the cell grid goes out through terminal_output (only what
+// changed), keys and the mouse are read from the terminal's bytes, Ctrl+L
+// redraws everything, and charts are shown through chart_display.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -356,13 +356,14 @@ class Encoder {
     if (!caps_.backColourErase && caps_.depth != ColourDepth::None) return 0;
     const Shown first = ShownOf(next[row][col]);
     if (!first.Blank()) return 0;
+    const int width = std::min(kScreenCols, caps_.cols);
     int n = 1;
-    while (col + n < kScreenCols) {
+    while (col + n < width) {
       const Shown s = ShownOf(next[row][col + n]);
       if (!s.Blank() || s.look.bg != first.look.bg) break;
       ++n;
     }
-    const bool toRowEnd = col + n == kScreenCols;
+    const bool toRowEnd = col + n == width;
     std::string erase;
     size_t cost = static_cast<size_t>(n);  // writing the blanks
     // To the end of the row only when the window is just as wide: el would

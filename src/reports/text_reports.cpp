@@ -6,10 +6,11 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
+#include "platform/clock.h"
 #include "platform/printer.h"
 #include "reports/report_selection.h"
 #include "screen/colours.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "report_fixture.h"
 #include "screen/screen.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 #include "widgets/prompts.h"

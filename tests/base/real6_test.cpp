@@ -1,4 +1,4 @@
-#include "core/real6.h"
+#include "base/real6.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 

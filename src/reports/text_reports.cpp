@@ -95,7 +95,7 @@ std::string RideLine(Kind kind, const RideRecord& ride, RunningValues& values) {
   values.totalMiles += Miles(ride);
   values.totalMinutes += ride.hours * 60L + ride.minutes;
   // A ride without a time adds its miles but leaves the average where it was.
-  if (values.totalMinutes > 0) values.averageSpeed = values.totalMiles / (values.totalMinutes / 60.0);
+  if (values.totalMinutes > 0) values.averageSpeed = values.totalMiles / (static_cast<double>(values.totalMinutes) / 60.0);
 
   switch (kind) {
     case Kind::Mileage:

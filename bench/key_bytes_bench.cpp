@@ -18,14 +18,14 @@
 
 #include "core/app.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "lists/list_maintenance.h"
 #include "platform/cp437.h"
 #include "pty_terminal.h"
 #include "rides/ride_commands.h"
 #include "rides/ride_picker.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "screen/screen.h"
 
 namespace {

@@ -55,9 +55,10 @@ class ScreenMaker {
         for (int c = left; c < std::min(kScreenCols, left + width); ++c) grid_[r][c] = GlyphCell{GlyphOfKind(kind), attr};
     }
     // Now and then one cell only, as typing does.
-    if (Pick(0, 2) == 0) grid_[Pick(0, kScreenRows - 1)][Pick(0, kScreenCols - 1)].glyph = U'a' + Pick(0, 25);
+    if (Pick(0, 2) == 0) grid_[Pick(0, kScreenRows - 1)][Pick(0, kScreenCols - 1)].glyph = Letter(U'a');
   }
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  char32_t Letter(char32_t first) { return first + static_cast<char32_t>(Pick(0, 25)); }
 
  private:
   char32_t GlyphOfKind(int kind) {
@@ -67,7 +68,7 @@ class ScreenMaker {
       case 1: return kText[Pick(0, static_cast<int>(std::size(kText)) - 2)];
       case 2: return kLineDrawingGlyph | U"qxla"[Pick(0, 3)];
       case 3: return U'▒';
-      default: return U'A' + Pick(0, 25);
+      default: return Letter(U'A');
     }
   }
   std::mt19937 random_;

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
+#include "base/real6.h"
 #include "core/app.h"
 #include "core/lists.h"
-#include "base/real6.h"
 #include "core/rides.h"
 #include "lists/list_maintenance.h"
 #include "platform/cp437.h"
 #include "pty_terminal.h"
 #include "rides/ride_commands.h"
 #include "rides/ride_picker.h"
-#include "base/keys.h"
 #include "screen/screen.h"
 
 namespace {
@@ -156,7 +156,8 @@ Least LeastBytes(const KeyCostConsole::Shot& before, const CellGrid& after) {
   };
   auto sgr = [](uint8_t attr) {
     const int fg = AnsiColourOfPc(attr & 15), bg = AnsiColourOfPc(attr >> 4);
-    return std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8).size() + std::to_string(bg < 8 ? 40 + bg : 100 + bg - 8).size() + 4;
+    return std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8).size() +
+           std::to_string(bg < 8 ? 40 + bg : 100 + bg - 8).size() + 4;
   };
   Least least;
   int curRow = before.shape == CursorShape::Hidden ? -1 : before.row - 1;
@@ -168,7 +169,8 @@ Least LeastBytes(const KeyCostConsole::Shot& before, const CellGrid& after) {
         ++c;
         continue;
       }
-      if (r != curRow || c != curCol) least.bytes += static_cast<long>(("\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H").size());
+      if (r != curRow || c != curCol)
+        least.bytes += static_cast<long>(("\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H").size());
       for (; c < kScreenCols && !same(before.grid[r][c], after[r][c]); ++c) {
         const Cell& cell = after[r][c];
         const bool changesLook = blank(cell) ? look < 0 || (look >> 4) != (cell.attr >> 4) : look != cell.attr;
@@ -195,7 +197,7 @@ std::vector<KeyCode> ToBikeList(std::vector<KeyCode> then) {
 
 const KeyCase kMenuBarMove{{KeyRight, KeyEsc}, 0};
 const KeyCase kPullDownMove{{KeyDown, KeyDown, KeyEsc, KeyEsc}, 1};
-const KeyCase kOptionMenuMove{{KeyRight, KeyDown, KeyEnter, KeyDown, 'Q'}, 3};  // Add Ride, then Quit
+const KeyCase kOptionMenuMove{{KeyRight, KeyDown, KeyEnter, KeyDown, 'Q'}, 3};                // Add Ride, then Quit
 const KeyCase kRidePickerMove{{KeyRight, KeyDown, KeyDown, KeyEnter, KeyDown, KeyEnter}, 4};  // Edit Ride's picker
 const KeyCase kBikeListMove{ToBikeList({KeyDown, KeyEsc}), 3};
 const KeyCase kBikeListScroll{ToBikeList(std::vector<KeyCode>(30, KeyDown)), -1};

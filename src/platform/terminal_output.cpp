@@ -38,8 +38,8 @@ std::string WithoutPadding(std::string_view s) {
 // One escape sequence or control of a capability string.
 struct Token {
   std::string_view text;
-  bool sgr = false;          // CSI params m: can join other attribute sequences in one
-  std::string_view params;   // of an sgr token
+  bool sgr = false;         // CSI params m: can join other attribute sequences in one
+  std::string_view params;  // of an sgr token
 };
 
 std::vector<Token> Tokens(std::string_view s) {
@@ -131,8 +131,7 @@ class Encoder {
     // the default may be any colour the user chose, so every cell is sent.
     for (auto& row : state_.shown)
       for (GlyphCell& cell : row) cell = GlyphCell{U' ', 0x07};
-    state_.screen =
-        caps_.depth == ColourDepth::None ? TerminalState::Screen::Known : TerminalState::Screen::Cleared;
+    state_.screen = caps_.depth == ColourDepth::None ? TerminalState::Screen::Known : TerminalState::Screen::Cleared;
   }
 
   void Reset() {
@@ -269,9 +268,11 @@ class Encoder {
     if (col == pen_.col) {
       ways.push_back({});
     } else {
-      ways.push_back(col > pen_.col ? Steps(caps_.cuf, caps_.cuf1, col - pen_.col) : Steps(caps_.cub, caps_.cub1, pen_.col - col));
+      ways.push_back(col > pen_.col ? Steps(caps_.cuf, caps_.cuf1, col - pen_.col)
+                                    : Steps(caps_.cub, caps_.cub1, pen_.col - col));
       ways.push_back(ExpandCap(caps_.hpa, col));
-      if (!caps_.cr.empty()) ways.push_back(Cap(caps_.cr) + (col == 0 ? std::string() : Steps(caps_.cuf, caps_.cuf1, col)));
+      if (!caps_.cr.empty())
+        ways.push_back(Cap(caps_.cr) + (col == 0 ? std::string() : Steps(caps_.cuf, caps_.cuf1, col)));
     }
     for (const std::string& way : ways) {
       if (way.empty() && col != pen_.col) continue;
@@ -285,7 +286,8 @@ class Encoder {
     // A line feed may also go to the first column (the tty's onlcr), so cud1
     // is not taken when it is one.
     const std::string down1 = Cap(caps_.cud1) == "\n" ? std::string() : caps_.cud1;
-    std::string best = row > pen_.row ? Steps(caps_.cud, down1, row - pen_.row) : Steps(caps_.cuu, caps_.cuu1, pen_.row - row);
+    std::string best =
+        row > pen_.row ? Steps(caps_.cud, down1, row - pen_.row) : Steps(caps_.cuu, caps_.cuu1, pen_.row - row);
     std::string absolute = ExpandCap(caps_.vpa, row);
     if (!absolute.empty() && (best.empty() || absolute.size() < best.size())) best = absolute;
     return best;

@@ -50,9 +50,9 @@ using GlyphGrid = GlyphCell[kScreenRows][kScreenCols];
 struct TerminalCaps {
   ColourDepth depth = ColourDepth::None;
   int cols = kScreenCols, rows = kScreenRows;
-  bool autoMargins = true;        // am: writing the last column wraps
-  bool wrapGlitch = true;         // xenl: ...only when the next character comes
-  bool backColourErase = false;   // bce: erased cells take the current background
+  bool autoMargins = true;       // am: writing the last column wraps
+  bool wrapGlitch = true;        // xenl: ...only when the next character comes
+  bool backColourErase = false;  // bce: erased cells take the current background
   std::string cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cud1, cuu, cuu1, cr;
   std::string clear, el, ech;
   std::string sgr0, bold, rev, setaf, setab, smacs, rmacs, enacs;
@@ -69,7 +69,7 @@ enum class CursorLook : int8_t { Unknown = -1, Hidden = 0, Normal = 1, VeryVisib
 struct TerminalPen {
   int row = -1, col = -1;  // 0-based; -1: not known
   bool attrsKnown = false;
-  int fg = -1, bg = -1;    // -1: the terminal's default
+  int fg = -1, bg = -1;  // -1: the terminal's default
   bool bold = false, reverse = false, lineDrawing = false;
 };
 

@@ -255,7 +255,9 @@ class PtyTerminal {
   bool ok() const { return ok_; }
   int slave() const { return slave_; }
   // Bytes as if typed at the terminal.
-  void Type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   // Everything sent so far, once the terminal has been quiet for a moment.
   std::string Output() {
     for (size_t seen = SIZE_MAX;;) {
@@ -384,12 +386,10 @@ TEST_F(RealConsoleTest, EveryByteIsSentAsItsGlyphAndNeverAsAControl) {
   }
 }
 
-
 // The program's screen as the console would show it in a UTF-8 locale.
 void ToGlyphs(const CellGrid& cells, GlyphGrid& glyphs) {
   for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenCols; ++c)
-      glyphs[r][c] = GlyphCell{Cp437ToUnicode(cells[r][c].ch), cells[r][c].attr};
+    for (int c = 0; c < kScreenCols; ++c) glyphs[r][c] = GlyphCell{Cp437ToUnicode(cells[r][c].ch), cells[r][c].attr};
 }
 
 void FillLikeTheProgram(CellGrid& cells) {

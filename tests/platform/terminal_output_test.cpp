@@ -52,7 +52,8 @@ class ScreenMaker {
       const uint8_t attr = static_cast<uint8_t>(Pick(0, 255));
       const int kind = Pick(0, 4);
       for (int r = top; r < std::min(kScreenRows, top + height); ++r)
-        for (int c = left; c < std::min(kScreenCols, left + width); ++c) grid_[r][c] = GlyphCell{GlyphOfKind(kind), attr};
+        for (int c = left; c < std::min(kScreenCols, left + width); ++c)
+          grid_[r][c] = GlyphCell{GlyphOfKind(kind), attr};
     }
     // Now and then one cell only, as typing does.
     if (Pick(0, 2) == 0) grid_[Pick(0, kScreenRows - 1)][Pick(0, kScreenCols - 1)].glyph = Letter(U'a');
@@ -83,9 +84,12 @@ struct TerminalKind {
 
 TEST(TerminalOutput, EveryTerminalKindShowsExactlyTheCellsAfterEveryUpdate) {
   const TerminalKind kinds[] = {
-      {"xterm-256color", ColourDepth::Sixteen, 80, 25}, {"tmux-256color", ColourDepth::Sixteen, 80, 25},
-      {"xterm", ColourDepth::Eight, 80, 25},            {"linux", ColourDepth::Eight, 80, 25},
-      {"vt100", ColourDepth::None, 80, 25},             {"screen", ColourDepth::Eight, 80, 25},
+      {"xterm-256color", ColourDepth::Sixteen, 80, 25},
+      {"tmux-256color", ColourDepth::Sixteen, 80, 25},
+      {"xterm", ColourDepth::Eight, 80, 25},
+      {"linux", ColourDepth::Eight, 80, 25},
+      {"vt100", ColourDepth::None, 80, 25},
+      {"screen", ColourDepth::Eight, 80, 25},
       {"xterm-256color", ColourDepth::Sixteen, 100, 30},  // a larger window: the screen at its top left
       {"linux", ColourDepth::Eight, 90, 27},
   };
@@ -137,28 +141,54 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
   } cases[] = {
       {"nothing changed", "xterm-256color", ColourDepth::Sixteen, nullptr, [](GlyphGrid&) {}, 10, 20,
        CursorLook::Normal, ""},
-      {"a character typed where the cursor stands, in the colours already set", "xterm-256color",
-       ColourDepth::Sixteen, nullptr, [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x70}; }, 10, 21,
-       CursorLook::Normal, "x"},
+      {"a character typed where the cursor stands, in the colours already set", "xterm-256color", ColourDepth::Sixteen,
+       nullptr,
+       [](GlyphGrid& g) {
+         g[10][20] = GlyphCell{U'x', 0x70};
+       },
+       10, 21, CursorLook::Normal, "x"},
       {"only the foreground changes: the background is not sent again", "xterm-256color", ColourDepth::Sixteen,
-       [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x70}; },
-       [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x7E}; }, 10, 21, CursorLook::Normal, "\b\x1b[93mx"},
+       [](GlyphGrid& g) {
+         g[10][20] = GlyphCell{U'x', 0x70};
+       },
+       [](GlyphGrid& g) {
+         g[10][20] = GlyphCell{U'x', 0x7E};
+       },
+       10, 21, CursorLook::Normal, "\b\x1b[93mx"},
       {"bold ends: one reset, joined to the colours that follow", "xterm", ColourDepth::Eight,
-       [](GlyphGrid& g) { g[10][20] = GlyphCell{U'x', 0x7E}; },
-       [](GlyphGrid& g) { g[10][21] = GlyphCell{U'y', 0x70}; }, 10, 22, CursorLook::Normal, "\x1b[0;30;47my"},
+       [](GlyphGrid& g) {
+         g[10][20] = GlyphCell{U'x', 0x7E};
+       },
+       [](GlyphGrid& g) {
+         g[10][21] = GlyphCell{U'y', 0x70};
+       },
+       10, 22, CursorLook::Normal, "\x1b[0;30;47my"},
       {"a long blank run is erased, not written", "xterm-256color", ColourDepth::Sixteen, nullptr,
-       [](GlyphGrid& g) { for (int c = 10; c < 50; ++c) g[12][c] = GlyphCell{U' ', 0x10}; }, 10, 20,
-       CursorLook::Normal, "\x1b[13;11H\x1b[44m\x1b[40X\x1b[11;21H"},
+       [](GlyphGrid& g) {
+         for (int c = 10; c < 50; ++c) g[12][c] = GlyphCell{U' ', 0x10};
+       },
+       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[44m\x1b[40X\x1b[11;21H"},
       {"without background colour erase the blanks are written", "tmux-256color", ColourDepth::Sixteen, nullptr,
-       [](GlyphGrid& g) { for (int c = 10; c < 20; ++c) g[12][c] = GlyphCell{U' ', 0x10}; }, 10, 20,
-       CursorLook::Normal, "\x1b[13;11H\x1b[44m          \x1b[2A"},
+       [](GlyphGrid& g) {
+         for (int c = 10; c < 20; ++c) g[12][c] = GlyphCell{U' ', 0x10};
+       },
+       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[44m          \x1b[2A"},
       {"two changes close together: the cells between are sent again instead of a move", "xterm-256color",
        ColourDepth::Sixteen, nullptr,
-       [](GlyphGrid& g) { g[10][24] = GlyphCell{U'a', 0x70}; g[10][26] = GlyphCell{U'b', 0x70}; }, 10, 27,
-       CursorLook::Normal, "....a.b"},
+       [](GlyphGrid& g) {
+         g[10][24] = GlyphCell{U'a', 0x70};
+         g[10][26] = GlyphCell{U'b', 0x70};
+       },
+       10, 27, CursorLook::Normal, "....a.b"},
       {"a blank that only changes its foreground, which does not show, is left alone", "xterm-256color",
-       ColourDepth::Sixteen, [](GlyphGrid& g) { g[10][20] = GlyphCell{U' ', 0x70}; },
-       [](GlyphGrid& g) { g[10][20] = GlyphCell{U' ', 0x7E}; }, 10, 21, CursorLook::Normal, ""},
+       ColourDepth::Sixteen,
+       [](GlyphGrid& g) {
+         g[10][20] = GlyphCell{U' ', 0x70};
+       },
+       [](GlyphGrid& g) {
+         g[10][20] = GlyphCell{U' ', 0x7E};
+       },
+       10, 21, CursorLook::Normal, ""},
       {"the cursor hidden", "xterm-256color", ColourDepth::Sixteen, nullptr, [](GlyphGrid&) {}, 3, 3,
        CursorLook::Hidden, "\x1b[?25l"},
   };
@@ -195,9 +225,9 @@ TEST(TerminalOutput, AFreshTerminalIsResetAndClearedFirst) {
 }
 
 TEST(TerminalOutput, NoUpdateEndsWithAResetAndTheRestoreLeavesOneOnlyWhenNeeded) {
-  for (const TerminalKind& kind : {TerminalKind{"xterm-256color", ColourDepth::Sixteen, 80, 25},
-                                   TerminalKind{"linux", ColourDepth::Eight, 80, 25},
-                                   TerminalKind{"vt100", ColourDepth::None, 80, 25}}) {
+  for (const TerminalKind& kind :
+       {TerminalKind{"xterm-256color", ColourDepth::Sixteen, 80, 25}, TerminalKind{"linux", ColourDepth::Eight, 80, 25},
+        TerminalKind{"vt100", ColourDepth::None, 80, 25}}) {
     const TerminalCaps caps = CapsOf(kind.term, kind.depth);
     Emulator emulator(kind.rows, kind.cols);
     TerminalState state;

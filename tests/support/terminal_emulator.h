@@ -115,4 +115,3 @@ inline void ExpectShows(const Emulator& emulator, const GlyphGrid& grid, ColourD
       }
     }
 }
-

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Ctrl+L: whatever garbled the window, the whole screen comes back exactly,
-# colours included, on a colour terminal and on the Linux console in a
-# locale without UTF-8 (line drawing through the terminal's own set).
+# colours included, on colour terminals with and without background colour
+# erase, without colours, and on the Linux console in a locale without UTF-8
+# (line drawing through the terminal's own set). After a chart and after a
+# resize the screen sent cell by cell is the one a full redraw shows.
 . "$(dirname "$0")/lib.sh"
 
 # Writes over the pane behind the program's back, as another program would.
@@ -30,7 +32,7 @@ expect_redrawn() {
   [ "$(vm_screen_colour)" = "$colours" ] || vm_fail "the colours differ from one redraw to the next ($1)"
 }
 
-for run in "xterm-256color C.UTF-8" "linux C"; do
+for run in "xterm-256color C.UTF-8" "tmux-256color C.UTF-8" "$VM_MONO_TERM C.UTF-8" "linux C"; do
   set -- $run
   VM_LANG=$2 vm_start "$1"
   vm_skip_opening
@@ -44,4 +46,42 @@ for run in "xterm-256color C.UTF-8" "linux C"; do
   vm_expect_terminal_restored
   vm_tmux kill-server
 done
+# A ride for the chart: day number, 10 miles in 40 minutes, weight 170, pulse 60.
+ride() {
+  printf '\x00\x00\x00\x00'
+  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x00\\x00"
+  printf '\x84\x00\x00\x00\x00\x20\x00\x28\x01\x01\x01\x01\x01\x01\x01\xaa\x00\x3c\x00\x00\x00\x00\x00'
+}
+cd "$VM_WORK" || exit 1
+for f in Bike Starts Finishes Routes Weather User1 User2; do printf 'Item\r\nAdd New Option\r\n' > "$f.VM"; done
+{ ride 33938; ride 33939; } > Velomar.dat
+
+# The Pulse chart, and back to the menu with its pull-down open on Pulse.
+pulse_chart() {
+  vm_keys p
+  vm_wait_for "Report on ALL RIDES?"
+  vm_type y
+  vm_wait_gone "Graphic Reports"
+  vm_keys Space
+  vm_wait_for "Graphic Reports"
+}
+
+vm_start
+vm_skip_opening
+vm_keys g
+vm_wait_for "Pulse"
+pulse_chart
+vm_wait_for "►Pulse"
+vm_wait_row 25 "a ride journal for cyclists"   # the last row: the whole screen is back
+menu=$(vm_screen)
+pulse_chart
+vm_wait_until '[ "$(vm_screen)" = "$menu" ]' "the menu as it was before the chart"
+expect_redrawn "after a chart"
+
+# Larger and back: the screen as before.
+vm_resize 100 30
+vm_resize 80 25
+vm_wait_until '[ "$(vm_screen)" = "$menu" ]' "the menu as it was before the resize"
+expect_redrawn "after a resize"
+vm_exit_via_menu "Pulse"
 vm_pass

@@ -189,10 +189,12 @@ class Encoder {
   // ---- attributes ------------------------------------------------------------
 
   std::vector<Token> ResetTokens() {
-    resetText_ = Cap(caps_.sgr0);
-    std::vector<Token> tokens = Tokens(resetText_);
-    // The part of sgr0 that leaves the line-drawing set is needed only while it is on.
     const std::string rmacs = Cap(caps_.rmacs);
+    resetText_ = Cap(caps_.sgr0);
+    // A reset leaves the line-drawing set, whether or not the terminal's sgr0 says so.
+    if (!rmacs.empty() && resetText_.find(rmacs) == std::string::npos) resetText_ += rmacs;
+    std::vector<Token> tokens = Tokens(resetText_);
+    // That part is needed only while the set is on.
     if (pen_.attrsKnown && !pen_.lineDrawing && !rmacs.empty())
       std::erase_if(tokens, [&](const Token& t) { return !t.sgr && t.text == rmacs; });
     return tokens;

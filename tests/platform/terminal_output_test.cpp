@@ -80,6 +80,7 @@ struct TerminalKind {
   const char* term;
   ColourDepth depth;
   int cols, rows;
+  void (*adjust)(TerminalCaps&) = nullptr;  // a description that differs from the one installed
 };
 
 TEST(TerminalOutput, EveryTerminalKindShowsExactlyTheCellsAfterEveryUpdate) {
@@ -92,9 +93,17 @@ TEST(TerminalOutput, EveryTerminalKindShowsExactlyTheCellsAfterEveryUpdate) {
       {"screen", ColourDepth::Eight, 80, 25},
       {"xterm-256color", ColourDepth::Sixteen, 100, 30},  // a larger window: the screen at its top left
       {"linux", ColourDepth::Eight, 90, 27},
+      // A reset that does not name the end of the line-drawing set, and a
+      // terminal with none of the short moves: only cup.
+      {"xterm", ColourDepth::Eight, 80, 25, [](TerminalCaps& c) { c.sgr0 = "\x1b[m"; }},
+      {"xterm-256color", ColourDepth::Sixteen, 80, 25,
+       [](TerminalCaps& c) {
+         c.hpa = c.vpa = c.cuf = c.cuf1 = c.cub = c.cub1 = c.cud = c.cud1 = c.cuu = c.cuu1 = c.cr = c.home = "";
+       }},
   };
   for (const TerminalKind& kind : kinds) {
-    const TerminalCaps caps = CapsOf(kind.term, kind.depth, kind.cols, kind.rows);
+    TerminalCaps caps = CapsOf(kind.term, kind.depth, kind.cols, kind.rows);
+    if (kind.adjust != nullptr) kind.adjust(caps);
     Emulator emulator(kind.rows, kind.cols);
     TerminalState state;
     ScreenMaker maker(7);

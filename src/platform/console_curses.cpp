@@ -405,12 +405,12 @@ InputEvent CursesConsole::ReadEvent(int timeoutMs) {
       DecodedInput d = DecodeTerminalInput(s.pending, complete, s.input);
       if (d.kind == DecodedInput::NeedMore) break;
       s.pending.erase(0, d.used);
-      // Keys typed while the window is too small to see the screen are dropped.
       if (d.kind == DecodedInput::Event && d.event.kind == InputEvent::Key && d.event.key == kRedrawKey) {
         // Whatever garbled the window (another program, a noisy line), all of it is sent again.
         s.CheckSize();
         continue;
       }
+      // Keys typed while the window is too small to see the screen are dropped.
       if (d.kind == DecodedInput::Event && !s.tooSmall) return d.event;
     }
     auto now = Clock::now();

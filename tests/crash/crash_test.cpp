@@ -21,7 +21,7 @@
 #include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "core/app.h"
 #include "platform/files.h"
-#include "base/program_exit.h"
 #include "rides/ride_fixtures.h"
 
 namespace {
@@ -347,9 +347,21 @@ TEST_F(JournalTest, OnlyRegularFilesAreReadOrReplaced) {
       {"Bike.VM", [&] { fs::create_symlink("/dev/zero", "Bike.VM"); }, [] { LoadLists(); }, "opening"},
       {"Routes.VM", [&] { mkfifo("Routes.VM", 0644); }, [] { SaveList("Routes.VM", ListOf(Route).items, 1); },
        "replacing"},
-      {"Velomar.dat", [&] { mkfifo("fifo", 0644); fs::create_symlink("fifo", "Velomar.dat"); },
-       [] { FreeAllRides(); SaveRides(); }, "erasing"},
-      {"Velomar.dat", [&] { mkfifo("Velomar.dat", 0644); }, [] { FreeAllRides(); SaveListsAndRides({Bike}); },
+      {"Velomar.dat",
+       [&] {
+         mkfifo("fifo", 0644);
+         fs::create_symlink("fifo", "Velomar.dat");
+       },
+       [] {
+         FreeAllRides();
+         SaveRides();
+       },
+       "erasing"},
+      {"Velomar.dat", [&] { mkfifo("Velomar.dat", 0644); },
+       [] {
+         FreeAllRides();
+         SaveListsAndRides({Bike});
+       },
        "erasing"},
   };
   alarm(20);  // a wait in open() ends the test rather than hanging it

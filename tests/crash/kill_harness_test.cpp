@@ -99,10 +99,11 @@ std::vector<Scenario> Scenarios() {
   const std::string withoutBike = RideFile({1, 3, 3});  // 3: no bike
   return {
       {"deletion", four, rides, Lines({"Alpha", "Gamma", "Delta", "Add New Option"}),
-       Renumbered(rides, [](uint8_t b) { return b > 2 ? b - 1 : b; }),
-       std::string(" lb") + kDown + "\r\ry", false},
+       Renumbered(rides, [](uint8_t b) { return b > 2 ? b - 1 : b; }), std::string(" lb") + kDown + "\r\ry", false},
       {"move to the top", four, rides, Lines({"Gamma", "Alpha", "Beta", "Delta", "Add New Option"}),
-       Renumbered(rides, [](uint8_t b) { return b < 3 ? b + 1 : b == 3 ? 1 : b; }),
+       Renumbered(rides, [](uint8_t b) { return b < 3    ? b + 1
+                                                : b == 3 ? 1
+                                                         : b; }),
        std::string(" lb") + kDown + kDown + "\r\ry", false},
       {"new item in the ride form", two, withoutBike, Lines({"Alpha", "Beta", "B", "Add New Option"}),
        Renumbered(withoutBike, [](uint8_t b) { return b == 3 ? 4 : b; }),
@@ -151,7 +152,9 @@ struct Program {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (!shown && Clock::now() < deadline) usleep(1000);
   }
-  void Type(const std::string& keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   // Waits for the end; returns the wait status.
   int Wait() {
     int status = 0;
@@ -280,17 +283,23 @@ TEST_F(KillHarnessTest, KilledAtAnyMomentTheRideFileAndListAreBothOldOrBothNew) 
       decidedKills += decided;
       cutKills += cut;
       const bool oldPair = list == s.list && rides == s.rides;
-      const bool newPair = list == s.newList &&
-                           (rides == s.newRides || (s.addsARide && rides.size() == s.newRides.size() + 31 &&
-                                                    rides.compare(0, s.newRides.size(), s.newRides) == 0));
-      ASSERT_TRUE(oldPair || newPair) << "kill " << k << ": list " << (list == s.list ? "old" : list == s.newList ? "new" : "other")
+      const bool newPair =
+          list == s.newList && (rides == s.newRides || (s.addsARide && rides.size() == s.newRides.size() + 31 &&
+                                                        rides.compare(0, s.newRides.size(), s.newRides) == 0));
+      ASSERT_TRUE(oldPair || newPair) << "kill " << k << ": list "
+                                      << (list == s.list      ? "old"
+                                          : list == s.newList ? "new"
+                                                              : "other")
                                       << ", rides of " << rides.size() << " bytes, "
-                                      << (rides == s.rides ? "old" : rides == s.newRides ? "new" : "other");
+                                      << (rides == s.rides      ? "old"
+                                          : rides == s.newRides ? "new"
+                                                                : "other");
       (oldPair ? oldPairs : newPairs)++;
     }
-    std::cout << s.name << ": " << kills << " kills (the change lands " << changeMicros / 1000 << " ms after the start, "
-              << saveMicros / 1000 << " ms after its first temporary file): old+old " << oldPairs << ", new+new "
-              << newPairs << "; " << cutKills << " cut a save short (its temporary files removed), " << decidedKills
+    std::cout << s.name << ": " << kills << " kills (the change lands " << changeMicros / 1000
+              << " ms after the start, " << saveMicros / 1000 << " ms after its first temporary file): old+old "
+              << oldPairs << ", new+new " << newPairs << "; " << cutKills
+              << " cut a save short (its temporary files removed), " << decidedKills
               << " left a decided change that recovery finished\n";
   }
 }

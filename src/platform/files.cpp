@@ -220,9 +220,13 @@ bool UnescapePath(const std::string& text, std::string& path) {
       path += text[i];
       continue;
     }
-    unsigned value = 0;
-    if (i + 2 >= text.size() || std::sscanf(text.c_str() + i + 1, "%2x", &value) != 1) return false;
-    path += static_cast<char>(value);
+    const auto digit = [&](size_t at) {
+      const char c = at < text.size() ? text[at] : 0;
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    const int high = digit(i + 1), low = digit(i + 2);
+    if (high < 0 || low < 0) return false;
+    path += static_cast<char>(high * 16 + low);
     i += 2;
   }
   return !path.empty();

@@ -239,6 +239,34 @@ TEST_F(JournalTest, ARecordLeftBehindIsCarriedOutAtTheNextStartOfTheMenuProgram)
   EXPECT_EQ(ListOf(Bike).Item(firstRide->nextRide->bike), "Gamma");
 }
 
+// A journal linked from a folder whose name has blanks and a per cent sign:
+// the record names the linked file, and recovery renames into that folder.
+TEST_F(JournalTest, AChangeOfLinkedFilesIsCarriedOutWhereTheLinksPoint) {
+  fs::create_directory(dir / "my rides 100%");
+  fs::rename(dir / "Velomar.dat", dir / "my rides 100%" / "journal.dat");
+  fs::create_symlink("my rides 100%/journal.dat", dir / "Velomar.dat");
+  DeleteBeta();
+  const std::string newRides = ChainBytes();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetFileChangeHook([](int step) {
+      if (step == 1) _exit(0);
+    });
+    SaveListsAndRides({Bike});
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  EXPECT_NE(ReadFile(kChangeRecordName).find("my%20rides%20100%25/.journal.dat."), std::string::npos)
+      << ReadFile(kChangeRecordName);
+  RecoverInterruptedChange();
+  EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
+  EXPECT_TRUE(ReadFile("my rides 100%/journal.dat") == newRides);
+  EXPECT_EQ(ReadFile("Bike.VM"), ListBytes(ListOf(Bike)));
+  EXPECT_EQ(LeftOvers(), 0u);
+  for (const auto& e : fs::directory_iterator(dir / "my rides 100%")) EXPECT_EQ(e.path().filename(), "journal.dat");
+}
+
 // Bikes Trek and Cube; rides 1 and 3 were saved without a bike, so they hold
 // the entry's number, 3.
 TEST_F(JournalTest, ANewItemLeavesRidesWithoutAValueOnTheEntry) {

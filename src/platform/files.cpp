@@ -14,6 +14,8 @@
 
 #include "base/program_exit.h"
 
+const char* const kChangeRecordName = ".Velomar.change";
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& operation, const std::string& file, int error) {
@@ -147,8 +149,12 @@ std::string BackupName(const std::string& name, int n) {
 
 // A process killed while it saves leaves its temporary file behind. Such files
 // carry the saving process's id; those of processes that are gone are removed
-// the next time the same file is replaced. A running process's file is left.
+// the next time the same file is replaced. A running process's file is left,
+// and so is every one while a change's intent record is there: its temporary
+// files are the new content that finishing the change puts in place.
 void RemoveStaleTemporaryFiles(const std::string& directory, const std::string& name) {
+  struct stat record;
+  if (lstat(kChangeRecordName, &record) == 0) return;
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return;
   const std::string prefix = "." + name + ".";
@@ -577,8 +583,6 @@ std::string KeepBackupCopy(const std::string& name) {
 }
 
 // ---- changes of several files ------------------------------------------------
-
-const char* const kChangeRecordName = ".Velomar.change";
 
 FileChange::~FileChange() = default;
 

@@ -239,6 +239,47 @@ TEST_F(JournalTest, ARecordLeftBehindIsCarriedOutAtTheNextStartOfTheMenuProgram)
   EXPECT_EQ(ListOf(Bike).Item(firstRide->nextRide->bike), "Gamma");
 }
 
+// While a change waits to be finished, a save of another file does not take
+// the change's temporary files for leftovers; a damaged record is reported,
+// never guessed at.
+TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsReported) {
+  DeleteBeta();
+  const std::string newList = ListBytes(ListOf(Bike));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetFileChangeHook([](int step) {
+      if (step == 1) _exit(0);
+    });
+    SaveListsAndRides({Bike});
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  const std::string record = ReadFile(kChangeRecordName);
+  SaveRides();  // another writer's single save, as before recovery
+  SaveList("Bike.VM", ListOf(Bike).items, ListOf(Bike).listCount);
+  EXPECT_EQ(LeftOvers(), 3u);  // the record and the change's two temporary files
+  RecoverInterruptedChange();
+  EXPECT_EQ(ReadFile("Bike.VM"), newList);
+  EXPECT_EQ(LeftOvers(), 0u);
+
+  const auto before = Snapshot(dir);
+  for (const std::string& damaged :
+       {record.substr(0, record.size() - 4), std::string("Velomar change 1\nmove a b\nend\n"),
+        std::string("Velomar change 1\nerase %G1\nend\n")}) {
+    WriteFile(kChangeRecordName, damaged);
+    try {
+      RecoverInterruptedChange();
+      ADD_FAILURE() << "recovered from: " << damaged;
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.file, kChangeRecordName);
+      EXPECT_EQ(e.reason, "damaged change record");
+    }
+    fs::remove(dir / kChangeRecordName);
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
 // A journal linked from a folder whose name has blanks and a per cent sign:
 // the record names the linked file, and recovery renames into that folder.
 TEST_F(JournalTest, AChangeOfLinkedFilesIsCarriedOutWhereTheLinksPoint) {

@@ -319,7 +319,10 @@ TEST_F(KillHarnessTest, AReadOnlyRideFileOrListRefusesTheWholeChange) {
     bool asOtherUser;  // root: run as nobody with the file's mode 0444; else a read-only mount
   };
   std::vector<Way> ways = {{"read-only", false}};
-  if (geteuid() == 0) ways.push_back({"mode 0444 for nobody", true});
+  // Where the build lies in a folder others may not enter, nobody cannot run it.
+  const std::string nobodyCanRun = std::string("setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x ") +
+                                   VELOMAR_BINARY + " 2>/dev/null";
+  if (geteuid() == 0 && std::system(nobodyCanRun.c_str()) == 0) ways.push_back({"mode 0444 for nobody", true});
   int refused = 0;
   for (const Way& way : ways) {
     for (const Scenario& s : Scenarios()) {

@@ -497,6 +497,37 @@ TEST_F(PromptTest, RealAcceptedAsShownKeepsFullValue) {
   EXPECT_EQ(askLastKey, KeyEnter);
 }
 
+// Only a field the rider left untouched stands for the stored 123.45; any edit,
+// even one that ends with the same "123.4", stores what the field says.
+TEST_F(PromptTest, RealKeepsItsHiddenDecimalsOnlyWhenTheFieldIsUntouched) {
+  const struct {
+    const char* what;
+    std::vector<KeyCode> keys;
+    double stored;
+  } cases[] = {
+      {"accepted at once", {KeyEnter}, 123.45},
+      {"cursor moved only", {KeyHome, KeyRight, KeyLeft, KeyEnd, KeyIns, KeyEnter}, 123.45},
+      {"Backspace at the start", {KeyHome, KeyBackspace, KeyEnter}, 123.45},
+      {"emptied and retyped", {KeyAltD, '1', '2', '3', '.', '4', KeyEnter}, 123.4},
+      {"last digit typed over itself", {'4', KeyEnter}, 123.4},
+      {"last digit deleted and typed again", {KeyDel, '4', KeyEnter}, 123.4},
+      {"first digit typed over itself", {KeyHome, '1', KeyEnter}, 123.4},
+      {"deleted and inserted again", {KeyHome, KeyDel, KeyIns, '1', KeyEnter}, 123.4},
+      {"Esc after an error brings the value back", {KeyHome, '-', KeyEnter, KeyEsc, KeyEnter}, 123.45},
+      {"corrected after an error", {KeyHome, '-', KeyEnter, ' ', KeyHome, '1', KeyEnter}, 123.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Real6 miles = R(123.45);
+    for (KeyCode k : c.keys) console.Key(k);
+    AskReal(30, 13, 5, " Mileage ", 1, miles, R(0), R(0));
+    EXPECT_EQ(console.Pending(), 0u);
+    EXPECT_EQ(miles, R(c.stored));
+    EXPECT_EQ(TextAt(40, 13, 5), "123.4");
+  }
+}
+
 TEST_F(PromptTest, RealTypedValueIsStored) {
   Real6 miles = R(123.45);
   console.Key(KeyAltD);

@@ -422,6 +422,32 @@ TEST_F(PromptTest, OutOfRangeValueIsOfferedAsMinimumButNotStoredUnlessAccepted) 
   EXPECT_EQ(pulse, 10);
 }
 
+// A damaged value outside the range is offered as the minimum 0, an empty
+// field; accepting that empty field, like Esc, leaves the value as it was.
+TEST_F(PromptTest, OutOfRangeValueSurvivesAnEmptyAcceptedField) {
+  const struct {
+    int16_t stored, minValue, maxValue;
+    std::vector<KeyCode> keys;
+    int16_t result;
+  } cases[] = {
+      {30, 0, 24, {KeyEnter}, 30},         // hours
+      {-5, 0, 999, {KeyEnter}, -5},        // weight
+      {300, 0, 255, {KeyEnter}, 300},      // pulse
+      {30, 0, 24, {KeyEsc}, 30},
+      {30, 0, 24, {'2', '0', KeyEnter}, 20},
+      {-5, 0, 999, {'0', KeyEnter}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored << " in " << c.minValue << " to " << c.maxValue);
+    Reset();
+    int16_t value = c.stored;
+    for (KeyCode k : c.keys) console.Key(k);
+    AskInteger(34, 13, 3, " Value ", 1, value, c.minValue, c.maxValue);
+    EXPECT_EQ(console.Pending(), 0u);
+    EXPECT_EQ(value, c.result);
+  }
+}
+
 TEST_F(PromptTest, ZeroShownAsDigitWhenZeroAsEmptyIsOff) {
   askZeroAsEmpty = false;
   int16_t hours = 0;

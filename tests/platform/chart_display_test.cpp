@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/grid.h"
+
 namespace {
 
 constexpr int kW = 640, kH = 480;
@@ -60,10 +62,10 @@ TEST(ChartDisplayTest, DeviceAttributesListSixels) {
 // A black canvas with a one-pixel grey line across at y and a red block in the
 // top left quarter of the screen.
 std::vector<uint8_t> Picture(int lineY) {
-  std::vector<uint8_t> p(kW * kH, 0);
-  for (int x = 0; x < kW; ++x) p[lineY * kW + x] = 7;
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
+  for (int x = 0; x < kW; ++x) p[GridIndex(x, lineY, kW)] = 7;
   for (int y = 0; y < kH / 2; ++y)
-    for (int x = 0; x < kW / 2; ++x) p[y * kW + x] = 4;
+    for (int x = 0; x < kW / 2; ++x) p[GridIndex(x, y, kW)] = 4;
   return p;
 }
 
@@ -78,7 +80,7 @@ TEST(ChartDisplayTest, SymbolsKeepOnePixelLinesAndTheColours) {
     while ((half + 1) * kH / 50 <= lineY) ++half;
     const int row = half / 2;
     for (int col = 0; col < 80; col += 7) {
-      const SymbolCell& c = cells[row * 80 + col];
+      const SymbolCell& c = cells[GridIndex(col, row, 80)];
       EXPECT_EQ(c.fg, 7) << lineY << " col " << col;
       EXPECT_EQ(c.bg, 0) << lineY << " col " << col;
       EXPECT_TRUE(c.utf8 == "\u2580" || c.utf8 == "\u2584") << lineY << " col " << col << " " << c.utf8;
@@ -108,7 +110,7 @@ TEST(ChartDisplayTest, AsciiSymbolsForTerminalsWithoutUnicode) {
 }
 
 TEST(ChartDisplayTest, BadSizesGiveNothing) {
-  std::vector<uint8_t> p(kW * kH, 0);
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
   EXPECT_TRUE(ChartToSymbols(nullptr, kW, kH, 80, 25).empty());
   EXPECT_TRUE(ChartToSymbols(p.data(), kW, kH, 0, 25).empty());
   EXPECT_TRUE(ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Sixel, 80, 25, 0, 0).empty());
@@ -133,7 +135,10 @@ TEST(ChartDisplayTest, SixelSequenceIsScaledToTheWindow) {
   const int height = std::stoi(seq.substr(raster + 9));
   EXPECT_LE(height, 325);
   EXPECT_GT(height, 315);
-  for (unsigned char ch : image.substr(2, image.size() - 4)) EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+  for (char c : image.substr(2, image.size() - 4)) {
+    const auto ch = static_cast<unsigned char>(c);
+    EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+  }
 }
 
 // The chart keeps its 4:3 shape in an area of any other shape, centred in it.
@@ -162,17 +167,17 @@ TEST(ChartDisplayTest, FitChartKeepsTheShapeAndCentres) {
 
 // A square stays square wherever the chart is shown, and the margins are black.
 TEST(ChartDisplayTest, ChartInAreaKeepsSquaresSquare) {
-  std::vector<uint8_t> p(kW * kH, 0);
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
   for (int y = 180; y < 300; ++y)
-    for (int x = 260; x < 380; ++x) p[y * kW + x] = 4;  // 120 x 120, in the middle
+    for (int x = 260; x < 380; ++x) p[GridIndex(x, y, kW)] = 4;  // 120 x 120, in the middle
   for (const auto& [w, h] : {std::pair{480, 324}, std::pair{800, 500}, std::pair{400, 600}, std::pair{640, 480}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     const std::vector<uint8_t> area = ChartInArea(p.data(), kW, kH, w, h);
-    ASSERT_EQ(area.size(), static_cast<size_t>(w) * h);
+    ASSERT_EQ(area.size(), GridSize(w, h));
     int left = w, right = -1, top = h, bottom = -1;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (area[static_cast<size_t>(y) * w + x] == 4) {
+        if (area[GridIndex(x, y, w)] == 4) {
           left = std::min(left, x), right = std::max(right, x);
           top = std::min(top, y), bottom = std::max(bottom, y);
         }
@@ -191,19 +196,18 @@ TEST(ChartDisplayTest, KittyPictureHasTheShapeOfTheArea) {
     int pixelWidth, pixelHeight;
     const char* size;
   } cases[] = {
-      {800, 500, "s=768,v=480"},
-      {640, 480, "s=640,v=480"},
-      {1280, 960, "s=640,v=480"},
-      {600, 600, "s=640,v=640"},
-      {0, 0, "s=640,v=480"},  // unknown: as it is
+      {800, 500, "s=768,v=480"},   // wider: margins left and right
+      {640, 480, "s=640,v=480"},   // the same shape
+      {1280, 960, "s=640,v=480"},  // the same shape, larger
+      {600, 600, "s=640,v=640"},   // taller: margins above and below
+      {0, 0, "s=640,v=480"},       // unknown: as it is
   };
   const std::vector<uint8_t> p = Picture(300);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     const std::string seq =
         ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Kitty, 80, 25, c.pixelWidth, c.pixelHeight);
-    EXPECT_EQ(seq.rfind(std::string("\x1b_Ga=T,f=24,o=z,q=2,") + c.size + ",c=80,r=25,", 0), 0u)
-        << seq.substr(0, 60);
+    EXPECT_EQ(seq.rfind(std::string("\x1b_Ga=T,f=24,o=z,q=2,") + c.size + ",c=80,r=25,", 0), 0u) << seq.substr(0, 60);
   }
 }
 

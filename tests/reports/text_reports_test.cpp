@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "report_fixture.h"
 #include "screen/screen.h"
 
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Hours",
                  {Ride("12/01/92", 1.7e38, 255, 255)},
                  {"12/01/92  Trek                 170000  25:25       259:15"}}),
-    [](const auto& info) { return std::string(info.param.kind) + std::to_string(info.index); });
+    [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, MileagePaperJobByteForByte) {
   AddRide(Ride("12/01/92", 10, 1, 0));
@@ -258,7 +258,7 @@ TEST_P(ScreenPagingTest, PagesOfNineteenRides) {
     for (int k = 0; k < page; ++k) console.Key(KeySpace);
     ASSERT_TRUE(StopsForInput([] { ShowTextReport("Mileage"); })) << c.what;
     EXPECT_EQ(TextAt(2, 2, 67), kMileageScreenHeading) << c.what << " page " << page + 1;
-    EXPECT_EQ(Trimmed(ScreenRow(3)).substr(0, 13), c.firstRowOfPage[page]) << c.what << " page " << page + 1;
+    EXPECT_EQ(Trimmed(ScreenRow(3)).substr(0, 13), c.firstRowOfPage[static_cast<size_t>(page)]) << c.what << " page " << page + 1;
     // The rows below the page's last ride are empty.
     const int rows = std::max(0, std::min(19, c.marked - 19 * page));
     if (rows > 0) {
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PagingCase{"nineteen rides", 19, 0, {"     12/01/92"}},
                       PagingCase{"twenty rides", 20, 0, {"     12/01/92", "     12/20/92"}},
                       PagingCase{"nineteen marked, then unmarked", 19, 3, {"     12/01/92", ""}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, RunningTotalsGoOnAcrossScreenPages) {
   AddRides(20);
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PaperCase{"Mileage", 100, 0, {47, 47, 6}}, PaperCase{"Mileage", 47, 0, {47}},
                       PaperCase{"Mileage", 47, 5, {47, 0}}, PaperCase{"All", 13, 0, {12, 1}},
                       PaperCase{"All", 12, 2, {12, 0}}),
-    [](const auto& info) { return std::string(info.param.kind) + std::to_string(info.index); });
+    [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, PaperTotalsMatchTheScreen) {
   // 12.34 has no exact binary form; the sums must still come out to the cent.
@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {KeyDown, KeyDown, KeyEnter},
                   {KeyDown, KeyEnter},
                   {"12/03/92", "12/04/92", "12/05/92"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 // ---- questions, notices and failures -----------------------------------------------
 

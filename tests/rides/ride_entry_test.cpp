@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/grid.h"
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 #include "widgets/prompts.h"
@@ -152,8 +153,7 @@ TEST_F(EnterRideTest, EveryValueStaysInTheSummaryColumn) {
   ride.miles = DoubleToReal6(20);
   ride.hours = 1;
   Run({});
-  std::vector<std::vector<Cell>> ordinary;
-  for (const auto& cells : videoMemory) ordinary.emplace_back(std::begin(cells), std::end(cells));
+  const std::vector<Cell> ordinary(&videoMemory[0][0], &videoMemory[0][0] + GridSize(kScreenCols, kScreenRows));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetRide();
@@ -167,7 +167,7 @@ TEST_F(EnterRideTest, EveryValueStaysInTheSummaryColumn) {
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) {
         const bool inSummary = row >= 8 && row <= 20 && col >= 29 && col <= 50;
-        if (!inSummary && !(CellAt(col, row) == ordinary[row - 1][col - 1]))
+        if (!inSummary && !(CellAt(col, row) == ordinary[GridIndex(col - 1, row - 1, kScreenCols)]))
           overrun += " (" + std::to_string(col) + ", " + std::to_string(row) + ")";
       }
     EXPECT_EQ(overrun, "") << ScreenDump();
@@ -299,7 +299,7 @@ TEST_F(EnterRideTest, EveryValueScreenPlacesItsPrompt) {
     EXPECT_EQ(FindOnRow(7, question), 40 - static_cast<int>(question.size()) / 2);
     EXPECT_EQ(FindOnRow(13, c.prompt), c.column + 1);
     const int field = c.column + 1 + static_cast<int>(std::string(c.prompt).size());
-    EXPECT_EQ(TextAt(field, 13, c.width), std::string(c.width, static_cast<char>(250)));
+    EXPECT_EQ(TextAt(field, 13, c.width), std::string(static_cast<size_t>(c.width), static_cast<char>(250)));
     EXPECT_EQ(TextAt(field + c.width, 13, 1), std::string(1, static_cast<char>(179)));  // the box's right frame
   }
 }

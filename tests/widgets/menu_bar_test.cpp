@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "main_menu.h"
 #include "platform/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
@@ -26,7 +27,7 @@ class MenuBarTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    FillMainMenu(program);
+    FillMainMenu(program, kMainMenu);
     // The program's own settings: colours of start-up, Esc closes only the pull-down.
     SetProgramMenuColours();
     menuEscLeaves = false;

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "base/program_exit.h"
 #include "core/app.h"
 #include "help/help.h"
 #include "main_menu.h"
 #include "platform/console_curses.h"
-#include "platform/program_exit.h"
 
 namespace {
 

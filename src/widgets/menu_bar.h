@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 constexpr int kMenuDefinitionEntries = 60;
 using MenuDefinition = std::string[kMenuDefinitionEntries];  // texts of up to 30 characters

@@ -12,7 +12,7 @@
 #include "help/help.h"
 #include "main_menu.h"
 #include "platform/graphics.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "core/app.h"
 #include "main_menu.h"
-#include "platform/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 

@@ -302,9 +302,12 @@ bool RunMenu(Menu& menu) {
 
 int MainCount(const MenuBarShape& shape) { return static_cast<int>(shape.hotLetters.size()); }
 
-int SubCount(const MenuBarShape& shape, int m) { return static_cast<int>(shape.hotLetters[m - 1].size()) - 1; }
+// Main pick m's letters: its own, then those of its sub picks.
+const std::string& LettersOf(const MenuBarShape& shape, int m) { return shape.hotLetters[static_cast<size_t>(m - 1)]; }
 
-char SubLetter(const MenuBarShape& shape, int m, int s) { return shape.hotLetters[m - 1][static_cast<size_t>(s)]; }
+int SubCount(const MenuBarShape& shape, int m) { return static_cast<int>(LettersOf(shape, m).size()) - 1; }
+
+char SubLetter(const MenuBarShape& shape, int m, int s) { return LettersOf(shape, m)[static_cast<size_t>(s)]; }
 
 MenuBarState Open(const MenuBarShape& shape, MenuBarState s) {
   const int remembered = s.remembered[static_cast<size_t>(s.mainPick)];
@@ -354,7 +357,7 @@ MenuBarState HotLetterStep(const MenuBarShape& shape, MenuBarState s, char wante
     return s;
   }
   for (int m = 1; m <= MainCount(shape); ++m)
-    if (shape.hotLetters[static_cast<size_t>(m - 1)][0] == wanted) return OpenOrChoose(shape, ToMain(shape, s, m));
+    if (LettersOf(shape, m)[0] == wanted) return OpenOrChoose(shape, ToMain(shape, s, m));
   return s;
 }
 

@@ -362,9 +362,7 @@ FieldStep FieldKeyStep(const std::string& picture, FieldEdit edit, KeyCode key) 
     case KeyRight: edit.cursor = ClampedCursor(edit.text, positions, cursor + 1); break;
     case KeyHome: edit.cursor = ClampedCursor(edit.text, positions, 1); break;
     case KeyEnd: edit.cursor = LastPosition(edit.text, positions); break;
-    case KeyIns:
-      edit.insertMode = !edit.insertMode;
-      return {edit, FieldAction::ModeChanged};
+    case KeyIns: edit.insertMode = !edit.insertMode; return {edit, FieldAction::ModeChanged};
     case KeyAltD:
       edit.text.clear();
       edit.cursor = 1;

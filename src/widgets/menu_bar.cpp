@@ -371,8 +371,7 @@ MenuBarState MenuBarStep(const MenuBarShape& shape, MenuBarState s, KeyCode key)
     return HotLetterStep(shape, s, static_cast<char>(std::toupper(key)));
   switch (key) {
     case KeyEnter:
-    case MouseLeftButton:
-      return s.open ? Ended(s, true) : OpenOrChoose(shape, s);
+    case MouseLeftButton: return s.open ? Ended(s, true) : OpenOrChoose(shape, s);
     case KeyEsc:
     case MouseRightButton:
       if (s.open && !shape.escLeaves) {
@@ -381,18 +380,12 @@ MenuBarState MenuBarStep(const MenuBarShape& shape, MenuBarState s, KeyCode key)
         return s;
       }
       return shape.allowEsc ? Ended(s, false) : s;
-    case KeyRight:
-      return ToMain(shape, s, s.mainPick % mains + 1);
-    case KeyLeft:
-      return ToMain(shape, s, s.mainPick == 1 ? mains : s.mainPick - 1);
-    case MouseRight:
-      return s.mainPick < mains ? ToMain(shape, s, s.mainPick + 1) : s;
-    case MouseLeft:
-      return s.mainPick > 1 ? ToMain(shape, s, s.mainPick - 1) : s;
-    case KeyHome:
-      return s.open ? ToSub(s, 1) : ToMain(shape, s, 1);
-    case KeyEnd:
-      return s.open ? ToSub(s, subs) : ToMain(shape, s, mains);
+    case KeyRight: return ToMain(shape, s, s.mainPick % mains + 1);
+    case KeyLeft: return ToMain(shape, s, s.mainPick == 1 ? mains : s.mainPick - 1);
+    case MouseRight: return s.mainPick < mains ? ToMain(shape, s, s.mainPick + 1) : s;
+    case MouseLeft: return s.mainPick > 1 ? ToMain(shape, s, s.mainPick - 1) : s;
+    case KeyHome: return s.open ? ToSub(s, 1) : ToMain(shape, s, 1);
+    case KeyEnd: return s.open ? ToSub(s, subs) : ToMain(shape, s, mains);
     case KeyDown:
     case MouseDown:
       if (!s.open) return subs > 0 ? Open(shape, s) : s;
@@ -403,8 +396,7 @@ MenuBarState MenuBarStep(const MenuBarShape& shape, MenuBarState s, KeyCode key)
       if (!s.open) return s;
       if (s.subPick > 1) return ToSub(s, s.subPick - 1);
       return key == KeyUp ? ToSub(s, subs) : s;
-    default:
-      return s;
+    default: return s;
   }
 }
 

@@ -224,8 +224,7 @@ std::optional<int> Moved(const OptionMenuShape& shape, int current, KeyCode key)
   const int columns = shape.columns;
   const int place = PlaceIn(columns, current);
   switch (key) {
-    case KeyDown:
-      return current + columns <= count ? current + columns : place;
+    case KeyDown: return current + columns <= count ? current + columns : place;
     case KeyUp: {
       if (current - columns >= 1) return current - columns;
       // Round to the same column of the last row, or the row above it when that
@@ -234,26 +233,18 @@ std::optional<int> Moved(const OptionMenuShape& shape, int current, KeyCode key)
       const int n = place + (lastRowOfMenu - 1) * columns;
       return n > count ? n - columns : n;
     }
-    case MouseDown:
-      return current + columns <= count ? current + columns : current;
-    case MouseUp:
-      return current - columns >= 1 ? current - columns : current;
+    case MouseDown: return current + columns <= count ? current + columns : current;
+    case MouseUp: return current - columns >= 1 ? current - columns : current;
     case KeyRight:
-    case KeySpace:
-      return current % count + 1;
-    case KeyLeft:
-      return current == 1 ? count : current - 1;
-    case MouseRight:
-      return columns > 1 && place != columns && current != count ? current + 1 : current;
+    case KeySpace: return current % count + 1;
+    case KeyLeft: return current == 1 ? count : current - 1;
+    case MouseRight: return columns > 1 && place != columns && current != count ? current + 1 : current;
     case MouseLeft:
       if (columns == 1) return current > 1 ? current - 1 : current;
       return current != 1 && place != 1 ? current - 1 : current;
-    case KeyHome:
-      return 1;
-    case KeyEnd:
-      return count;
-    default:
-      return std::nullopt;
+    case KeyHome: return 1;
+    case KeyEnd: return count;
+    default: return std::nullopt;
   }
 }
 

@@ -244,25 +244,16 @@ PickListState PickListStep(const PickListShape& shape, PickListState state, KeyC
   if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
   switch (key) {
     case KeyEsc:
-    case MouseRightButton:
-      state.ended = shape.allowEsc;
-      return state;
+    case MouseRightButton: state.ended = shape.allowEsc; return state;
     case KeyDown:
-    case MouseDown:
-      return LineDown(shape, state, key == KeyDown);
+    case MouseDown: return LineDown(shape, state, key == KeyDown);
     case KeyUp:
-    case MouseUp:
-      return LineUp(shape, state, key == KeyUp);
-    case KeyHome:
-      return state.current == 1 ? state : Redrawn(state, 1, 1);
-    case KeyEnd:
-      return state.current == shape.count ? state : Redrawn(state, shape.count, LastTop(shape));
-    case KeyPgUp:
-      return PageUp(shape, state);
-    case KeyPgDn:
-      return PageDown(shape, state);
-    default:
-      return key >= 'A' && key <= 'Z' ? JumpToLetter(shape, state, static_cast<char>(key)) : state;
+    case MouseUp: return LineUp(shape, state, key == KeyUp);
+    case KeyHome: return state.current == 1 ? state : Redrawn(state, 1, 1);
+    case KeyEnd: return state.current == shape.count ? state : Redrawn(state, shape.count, LastTop(shape));
+    case KeyPgUp: return PageUp(shape, state);
+    case KeyPgDn: return PageDown(shape, state);
+    default: return key >= 'A' && key <= 'Z' ? JumpToLetter(shape, state, static_cast<char>(key)) : state;
   }
 }
 

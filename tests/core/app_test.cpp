@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "help/help.h"
 #include "main_menu.h"
 #include "platform/graphics.h"
-#include "base/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
@@ -165,10 +165,9 @@ TEST(MenuTable, AChoiceNamesThePickAtItsPlace) {
     int mainPick, subPick;
     const char* text;  // nullptr: no pick
   } cases[] = {
-      {1, 1, "One"},  {1, 3, "Quit"},  {2, 1, "Three"}, {2, 2, "Nothing"},
-      {0, 2, nullptr},  // left with Esc
-      {1, 0, nullptr},  // a title alone
-      {1, 4, nullptr},  {2, 3, nullptr}, {3, 1, nullptr},
+      {1, 1, "One"},   {1, 3, "Quit"},  {2, 1, "Three"}, {2, 2, "Nothing"}, {0, 2, nullptr},  // left with Esc
+      {1, 0, nullptr},                                                                        // a title alone
+      {1, 4, nullptr}, {2, 3, nullptr}, {3, 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mainPick << "," << c.subPick);

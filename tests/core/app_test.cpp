@@ -165,9 +165,9 @@ TEST(MenuTable, AChoiceNamesThePickAtItsPlace) {
     int mainPick, subPick;
     const char* text;  // nullptr: no pick
   } cases[] = {
-      {1, 1, "One"},   {1, 3, "Quit"},  {2, 1, "Three"}, {2, 2, "Nothing"}, {0, 2, nullptr},  // left with Esc
-      {1, 0, nullptr},                                                                        // a title alone
-      {1, 4, nullptr}, {2, 3, nullptr}, {3, 1, nullptr},
+      // Left with Esc (mainPick 0), a title alone, beyond a pull-down, beyond the bar.
+      {1, 1, "One"},   {1, 3, "Quit"},  {2, 1, "Three"}, {2, 2, "Nothing"}, {0, 2, nullptr},
+      {1, 0, nullptr}, {1, 4, nullptr}, {2, 3, nullptr}, {3, 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mainPick << "," << c.subPick);

@@ -93,6 +93,42 @@ TEST_F(ShowRideTest, NoSpeedWithoutTimeAndLongDistancesCut) {
   EXPECT_EQ(TextAt(17, 7, 2), "0" + kFill);
 }
 
+// Values from a damaged file change only the cells of their own fields.
+TEST_F(ShowRideTest, DamagedValuesStayInTheirFields) {
+  struct Span {
+    int col, row, width;
+  };
+  const Span kNumberFields[] = {
+      {50, 5, 6}, {17, 7, 2}, {50, 7, 2}, {50, 13, 6}, {17, 17, 3}, {50, 17, 3},  // miles .. speed .. pulse
+  };
+  sharedAnswer = false;
+  console.Key(KeyEnter);
+  ShowRide();
+  std::vector<std::vector<Cell>> ordinary;
+  for (const auto& cells : videoMemory) ordinary.emplace_back(std::begin(cells), std::end(cells));
+
+  ride->miles = Real6{{255, 255, 255, 255, 255, 127}};  // about 1.7e38
+  for (const auto& [hours, minutes] : {std::pair{0, 1}, std::pair{255, 255}}) {
+    SCOPED_TRACE(testing::Message() << hours << " h " << minutes << " min");
+    ride->hours = static_cast<uint8_t>(hours);
+    ride->minutes = static_cast<uint8_t>(minutes);
+    ride->weight = -32768;
+    ride->pulse = 255;
+    console.Key(KeyEnter);
+    ShowRide();
+    std::string overrun;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        bool inField = false;
+        for (const Span& f : kNumberFields) inField |= row == f.row && col >= f.col && col < f.col + f.width;
+        if (!inField && !(CellAt(col, row) == ordinary[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)]))
+          overrun += " (" + std::to_string(col) + ", " + std::to_string(row) + ")";
+      }
+    EXPECT_EQ(overrun, "") << ScreenDump();
+    EXPECT_EQ(TextAt(50, 5, 6), "170141");
+  }
+}
+
 TEST_F(ShowRideTest, ItemNumbersOutsideTheListShowEmptyFields) {
   ride->bike = 0;
   ride->route = 9;

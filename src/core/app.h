@@ -52,7 +52,7 @@ void RunMainLoop(MenuTable menu, bool (*dispatch)(const MenuChoice& choice));
 // Closing screen and text screen restored.
 void ShutDown(void (*closingScreen)());
 
-// The menu bar's definition of a table: its texts in order, then the end mark.
+// The menu bar's definition made from a table: its texts in order, then the end mark.
 void FillMainMenu(MenuDefinition& definition, MenuTable menu);
 // The pick a choice names, or nullptr for a choice left with Esc (mainPick 0),
 // a pull-down's title and any pair the table does not hold.

@@ -13,7 +13,6 @@ extern const char* const kProgramTitle;  // "Velomar Version 2.2"
 extern const char* const kMakersLine;
 
 void ShowStandardScreen();
-// Notice centred on row 12, white on red, frame style 2.
 // The light shade of the background screens.
 constexpr uint8_t kLightShade = 177;
 

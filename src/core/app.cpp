@@ -90,11 +90,13 @@ bool ChartCheck() {
   return false;
 }
 
+// A table too long for the definition loses its end mark, which the menu bar
+// reports as a definition error rather than showing a menu cut short.
 void FillMainMenu(MenuDefinition& definition, MenuTable menu) {
   int e = 0;
   for (const MenuCommand& line : menu)
-    if (e < kMenuDefinitionEntries - 1) definition[e++] = line.text;
-  definition[e++] = "\\\\";
+    if (e < kMenuDefinitionEntries) definition[e++] = line.text;
+  if (e < kMenuDefinitionEntries) definition[e++] = "\\\\";
   for (; e < kMenuDefinitionEntries; ++e) definition[e].clear();
 }
 

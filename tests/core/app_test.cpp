@@ -182,6 +182,25 @@ TEST(MenuTable, AChoiceNamesThePickAtItsPlace) {
   }
 }
 
+TEST(MenuTable, ATableTooLongForTheMenuBarIsADefinitionError) {
+  std::vector<MenuCommand> lines;
+  for (int m = 0; m < 6; ++m) {
+    lines.push_back({"\\Main"});
+    for (int s = 0; s < 10; ++s) lines.push_back({"Sub"});
+  }
+  MenuDefinition definition;
+  FillMainMenu(definition, lines);
+  EXPECT_EQ(definition[kMenuDefinitionEntries - 1], "Sub");
+  try {
+    MenuChoice choice;
+    MenuBar(definition, choice);
+    ADD_FAILURE() << "the menu was shown";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, kMenuErrorExitCode);
+    EXPECT_EQ(e.message, "No end of menu indicator found");
+  }
+}
+
 // Inside a pull-down a letter may be shared ("User Def. #1" and "#2"): the
 // first pick of that letter takes it. On the bar each letter opens one menu.
 TEST(MenuTable, EveryPickOfTheProgramHasACommandAndAHotLetter) {

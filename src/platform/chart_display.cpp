@@ -287,8 +287,7 @@ std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, i
                                           ? std::vector<uint8_t>(pixels, pixels + GridSize(width, height))
                                           : ScaleKeepingLines(pixels, width, height, p.width, p.height);
   for (int y = 0; y < p.height; ++y)
-    std::copy_n(scaled.begin() + static_cast<ptrdiff_t>(y) * p.width, p.width,
-                area.begin() + (static_cast<ptrdiff_t>(p.y) + y) * areaWidth + p.x);
+    std::copy_n(scaled.data() + GridIndex(0, y, p.width), p.width, area.data() + GridIndex(p.x, p.y + y, areaWidth));
   return area;
 }
 

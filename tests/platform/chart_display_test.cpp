@@ -167,7 +167,7 @@ TEST(ChartDisplayTest, FitChartKeepsTheShapeAndCentres) {
 
 // A square stays square wherever the chart is shown, and the margins are black.
 TEST(ChartDisplayTest, ChartInAreaKeepsSquaresSquare) {
-  std::vector<uint8_t> p(kW * kH, 0);
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
   for (int y = 180; y < 300; ++y)
     for (int x = 260; x < 380; ++x) p[GridIndex(x, y, kW)] = 4;  // 120 x 120, in the middle
   for (const auto& [w, h] : {std::pair{480, 324}, std::pair{800, 500}, std::pair{400, 600}, std::pair{640, 480}}) {
@@ -196,19 +196,18 @@ TEST(ChartDisplayTest, KittyPictureHasTheShapeOfTheArea) {
     int pixelWidth, pixelHeight;
     const char* size;
   } cases[] = {
-      {800, 500, "s=768,v=480"},
-      {640, 480, "s=640,v=480"},
-      {1280, 960, "s=640,v=480"},
-      {600, 600, "s=640,v=640"},
-      {0, 0, "s=640,v=480"},  // unknown: as it is
+      {800, 500, "s=768,v=480"},   // wider: margins left and right
+      {640, 480, "s=640,v=480"},   // the same shape
+      {1280, 960, "s=640,v=480"},  // the same shape, larger
+      {600, 600, "s=640,v=640"},   // taller: margins above and below
+      {0, 0, "s=640,v=480"},       // unknown: as it is
   };
   const std::vector<uint8_t> p = Picture(300);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     const std::string seq =
         ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Kitty, 80, 25, c.pixelWidth, c.pixelHeight);
-    EXPECT_EQ(seq.rfind(std::string("\x1b_Ga=T,f=24,o=z,q=2,") + c.size + ",c=80,r=25,", 0), 0u)
-        << seq.substr(0, 60);
+    EXPECT_EQ(seq.rfind(std::string("\x1b_Ga=T,f=24,o=z,q=2,") + c.size + ",c=80,r=25,", 0), 0u) << seq.substr(0, 60);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/grid.h"
 #include "core/app.h"
 #include "base/dates.h"
 #include "rides/ride_fixtures.h"
@@ -152,8 +153,7 @@ TEST_F(EnterRideTest, EveryValueStaysInTheSummaryColumn) {
   ride.miles = DoubleToReal6(20);
   ride.hours = 1;
   Run({});
-  std::vector<std::vector<Cell>> ordinary;
-  for (const auto& cells : videoMemory) ordinary.emplace_back(std::begin(cells), std::end(cells));
+  const std::vector<Cell> ordinary(&videoMemory[0][0], &videoMemory[0][0] + GridSize(kScreenCols, kScreenRows));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetRide();
@@ -167,7 +167,7 @@ TEST_F(EnterRideTest, EveryValueStaysInTheSummaryColumn) {
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) {
         const bool inSummary = row >= 8 && row <= 20 && col >= 29 && col <= 50;
-        if (!inSummary && !(CellAt(col, row) == ordinary[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)]))
+        if (!inSummary && !(CellAt(col, row) == ordinary[GridIndex(col - 1, row - 1, kScreenCols)]))
           overrun += " (" + std::to_string(col) + ", " + std::to_string(row) + ")";
       }
     EXPECT_EQ(overrun, "") << ScreenDump();

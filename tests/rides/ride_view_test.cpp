@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/grid.h"
 #include "core/app.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
@@ -104,8 +105,7 @@ TEST_F(ShowRideTest, DamagedValuesStayInTheirFields) {
   sharedAnswer = false;
   console.Key(KeyEnter);
   ShowRide();
-  std::vector<std::vector<Cell>> ordinary;
-  for (const auto& cells : videoMemory) ordinary.emplace_back(std::begin(cells), std::end(cells));
+  const std::vector<Cell> ordinary(&videoMemory[0][0], &videoMemory[0][0] + GridSize(kScreenCols, kScreenRows));
 
   ride->miles = Real6{{255, 255, 255, 255, 255, 127}};  // about 1.7e38
   for (const auto& [hours, minutes] : {std::pair{0, 1}, std::pair{255, 255}}) {
@@ -121,7 +121,7 @@ TEST_F(ShowRideTest, DamagedValuesStayInTheirFields) {
       for (int col = 1; col <= 80; ++col) {
         bool inField = false;
         for (const Span& f : kNumberFields) inField |= row == f.row && col >= f.col && col < f.col + f.width;
-        if (!inField && !(CellAt(col, row) == ordinary[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)]))
+        if (!inField && !(CellAt(col, row) == ordinary[GridIndex(col - 1, row - 1, kScreenCols)]))
           overrun += " (" + std::to_string(col) + ", " + std::to_string(row) + ")";
       }
     EXPECT_EQ(overrun, "") << ScreenDump();

@@ -430,12 +430,12 @@ TEST_F(PromptTest, OutOfRangeValueSurvivesAnEmptyAcceptedField) {
     std::vector<KeyCode> keys;
     int16_t result;
   } cases[] = {
-      {30, 0, 24, {KeyEnter}, 30},         // hours
-      {-5, 0, 999, {KeyEnter}, -5},        // weight
-      {300, 0, 255, {KeyEnter}, 300},      // pulse
-      {30, 0, 24, {KeyEsc}, 30},
-      {30, 0, 24, {'2', '0', KeyEnter}, 20},
-      {-5, 0, 999, {'0', KeyEnter}, 0},
+      {30, 0, 24, {KeyEnter}, 30},            // hours
+      {-5, 0, 999, {KeyEnter}, -5},           // weight
+      {300, 0, 255, {KeyEnter}, 300},         // pulse
+      {30, 0, 24, {KeyEsc}, 30},              // left
+      {30, 0, 24, {'2', '0', KeyEnter}, 20},  // a number typed
+      {-5, 0, 999, {'0', KeyEnter}, 0},       // 0 typed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored << " in " << c.minValue << " to " << c.maxValue);

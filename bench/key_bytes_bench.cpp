@@ -21,11 +21,9 @@
 #include "core/app.h"
 #include "core/lists.h"
 #include "core/rides.h"
-#include "lists/list_maintenance.h"
+#include "main_menu.h"
 #include "platform/cp437.h"
 #include "pty_terminal.h"
-#include "rides/ride_commands.h"
-#include "rides/ride_picker.h"
 #include "screen/screen.h"
 
 namespace {
@@ -79,13 +77,8 @@ class KeyCostConsole : public Console {
 
 // Runs the command chosen on the bar, as the program does, and ends the loop.
 bool RunOneCommand(const MenuChoice& choice) {
-  if (choice.mainPick == 2 && choice.subPick == 1) AddRideCommand();
-  if (choice.mainPick == 2 && choice.subPick == 2) PickRide();
-  if (choice.mainPick == 5 && choice.subPick >= 1 && choice.subPick <= 7) {
-    const auto kind = static_cast<ListKind>(choice.subPick);
-    AttributeList& list = ListOf(kind);
-    MaintainList(list, list.listCount, ListTitle(kind));
-  }
+  if (const MenuCommand* command = ChosenCommand(kMainMenu, choice); command != nullptr && command->run != nullptr)
+    command->run();
   return false;
 }
 
@@ -116,9 +109,7 @@ void SetUpProgram(KeyCostConsole& console) {
   }
   for (const char* name : {"Starts", "Finishes", "Routes", "Weather", "User1", "User2"})
     std::ofstream(std::string(name) + ".VM", std::ios::binary) << "Somewhere\r\nAdd New Option\r\n";
-  appOpeningScreen = nullptr;
-  appClosingScreen = nullptr;
-  StartUp();
+  StartUp([] {});  // no opening screen
   for (int n = 0; n < 60; ++n) {
     RideRecord* ride = AllocateRide();
     *ride = RideRecord{};
@@ -197,8 +188,9 @@ std::vector<KeyCode> ToBikeList(std::vector<KeyCode> then) {
 
 const KeyCase kMenuBarMove{{KeyRight, KeyEsc}, 0};
 const KeyCase kPullDownMove{{KeyDown, KeyDown, KeyEsc, KeyEsc}, 1};
-const KeyCase kOptionMenuMove{{KeyRight, KeyDown, KeyEnter, KeyDown, 'Q'}, 3};                // Add Ride, then Quit
-const KeyCase kRidePickerMove{{KeyRight, KeyDown, KeyDown, KeyEnter, KeyDown, KeyEnter}, 4};  // Edit Ride's picker
+const KeyCase kOptionMenuMove{{KeyRight, KeyDown, KeyEnter, KeyDown, 'Q'}, 3};  // Add Ride, then Quit
+// Edit Ride's picker; the ride picked, Quit leaves its form.
+const KeyCase kRidePickerMove{{KeyRight, KeyDown, KeyDown, KeyEnter, KeyDown, KeyEnter, 'Q'}, 4};
 const KeyCase kBikeListMove{ToBikeList({KeyDown, KeyEsc}), 3};
 const KeyCase kBikeListScroll{ToBikeList(std::vector<KeyCode>(30, KeyDown)), -1};
 // The first bike retyped: its text emptied (Alt+D), one letter typed, then
@@ -222,7 +214,7 @@ void BM_KeyBytes(benchmark::State& state, const KeyCase& keyCase) {
     console.next = 0;
     console.shots.clear();
     mainMenuChoice = MenuChoice{};
-    RunMainLoop(RunOneCommand);
+    RunMainLoop(kMainMenu, RunOneCommand);
     // The presents made while key k was the last one read show its change.
     size_t key = 0;
     for (;; ++key) {

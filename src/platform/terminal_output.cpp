@@ -273,8 +273,8 @@ class Encoder {
       ways.push_back(col > pen_.col ? Steps(caps_.cuf, caps_.cuf1, col - pen_.col)
                                     : Steps(caps_.cub, caps_.cub1, pen_.col - col));
       ways.push_back(ExpandCap(caps_.hpa, col));
-      if (!caps_.cr.empty())
-        ways.push_back(Cap(caps_.cr) + (col == 0 ? std::string() : Steps(caps_.cuf, caps_.cuf1, col)));
+      const std::string fromFirst = col == 0 ? std::string() : Steps(caps_.cuf, caps_.cuf1, col);
+      if (!caps_.cr.empty() && (col == 0 || !fromFirst.empty())) ways.push_back(Cap(caps_.cr) + fromFirst);
     }
     for (const std::string& way : ways) {
       if (way.empty() && col != pen_.col) continue;

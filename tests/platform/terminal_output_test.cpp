@@ -96,6 +96,8 @@ TEST(TerminalOutput, EveryTerminalKindShowsExactlyTheCellsAfterEveryUpdate) {
       // A reset that does not name the end of the line-drawing set, and a
       // terminal with none of the short moves: only cup.
       {"xterm", ColourDepth::Eight, 80, 25, [](TerminalCaps& c) { c.sgr0 = "\x1b[m"; }},
+      // Back to the first column, but no way forward from there except cup.
+      {"xterm-256color", ColourDepth::Sixteen, 80, 25, [](TerminalCaps& c) { c.hpa = c.cuf = c.cuf1 = ""; }},
       {"xterm-256color", ColourDepth::Sixteen, 80, 25,
        [](TerminalCaps& c) {
          c.hpa = c.vpa = c.cuf = c.cuf1 = c.cub = c.cub1 = c.cud = c.cud1 = c.cuu = c.cuu1 = c.cr = c.home = "";

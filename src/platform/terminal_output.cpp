@@ -117,8 +117,19 @@ class Encoder {
     return {lineDrawing ? cell.glyph & 0xFF : cell.glyph, lineDrawing, look};
   }
 
-  void Clear() {
-    Reset();
+  // Clears the window. On the program's own screen blanks are black, never
+  // the terminal's default (a light theme's white): a terminal that erases in
+  // the current background is cleared black, which also tells which cells need
+  // no sending. Otherwise, and for what follows the program, the default stays.
+  void Clear(bool blackBackground) {
+    const bool black =
+        blackBackground && caps_.depth != ColourDepth::None && caps_.backColourErase && !caps_.clear.empty();
+    if (black) {
+      pen_.attrsKnown = false;  // the reset comes joined to the black
+      SetLook(ShownOf(GlyphCell{U' ', 0x00}));
+    } else {
+      Reset();
+    }
     if (caps_.clear.empty()) {
       state_.screen = TerminalState::Screen::Unknown;
       return;
@@ -130,8 +141,9 @@ class Encoder {
     // Without colours a plain blank is the terminal's own default; with them
     // the default may be any colour the user chose, so every cell is sent.
     for (auto& row : state_.shown)
-      for (GlyphCell& cell : row) cell = GlyphCell{U' ', 0x07};
-    state_.screen = caps_.depth == ColourDepth::None ? TerminalState::Screen::Known : TerminalState::Screen::Cleared;
+      for (GlyphCell& cell : row) cell = GlyphCell{U' ', static_cast<uint8_t>(black ? 0x00 : 0x07)};
+    state_.screen =
+        black || caps_.depth == ColourDepth::None ? TerminalState::Screen::Known : TerminalState::Screen::Cleared;
   }
 
   void Reset() {
@@ -140,7 +152,7 @@ class Encoder {
   }
 
   void Update(const GlyphGrid& next) {
-    if (state_.screen == TerminalState::Screen::Unknown) Clear();
+    if (state_.screen == TerminalState::Screen::Unknown) Clear(true);
     const bool known = state_.screen == TerminalState::Screen::Known;
     for (int r = 0; r < kScreenRows && r < caps_.rows; ++r) {
       for (int c = 0; c < kScreenCols && c < caps_.cols;) {
@@ -477,7 +489,7 @@ void EncodeUpdate(const GlyphGrid& next, int cursorRow, int cursorCol, CursorLoo
 
 void EncodeClear(const TerminalCaps& caps, TerminalState& state, std::string& out) {
   Encoder encoder(caps, state, out);
-  encoder.Clear();
+  encoder.Clear(false);
 }
 
 void EncodeAttributeReset(const TerminalCaps& caps, TerminalState& state, std::string& out) {

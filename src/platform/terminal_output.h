@@ -96,7 +96,8 @@ void EncodeUpdate(const GlyphGrid& next, int cursorRow, int cursorCol, CursorLoo
                   TerminalState& state, std::string& out);
 
 // Appends what clears the whole window to the terminal's default colours
-// and leaves the attributes reset and the cursor at the top left.
+// and leaves the attributes reset and the cursor at the top left. (An update
+// of a terminal that knows nothing clears it black itself.)
 void EncodeClear(const TerminalCaps& caps, TerminalState& state, std::string& out);
 
 // Appends what resets the attributes (and leaves the line-drawing set), as

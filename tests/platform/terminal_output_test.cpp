@@ -226,13 +226,14 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
   }
 }
 
-TEST(TerminalOutput, AFreshTerminalIsResetAndClearedFirst) {
+TEST(TerminalOutput, AFreshTerminalIsResetAndClearedBlack) {
   const TerminalCaps caps = CapsOf("xterm-256color", ColourDepth::Sixteen);
   GlyphGrid grid{};
   TerminalState state;
   std::string out;
   EncodeUpdate(grid, 0, 0, CursorLook::Hidden, caps, state, out);
-  EXPECT_EQ(out.rfind("\x1b(B\x1b[0m\x1b[H\x1b[2J", 0), 0u) << testing::PrintToString(out.substr(0, 20));
+  // Black, never the terminal's default, where erasing keeps the background.
+  EXPECT_EQ(out.rfind("\x1b(B\x1b[0;40m\x1b[H\x1b[2J", 0), 0u) << testing::PrintToString(out.substr(0, 20));
 }
 
 TEST(TerminalOutput, NoUpdateEndsWithAResetAndTheRestoreLeavesOneOnlyWhenNeeded) {

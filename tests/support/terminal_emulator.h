@@ -92,7 +92,8 @@ inline void ExpectShows(const Emulator& emulator, const GlyphGrid& grid, ColourD
     for (int c = 0; c < emulator.cols() && wrong < 5; ++c) {
       const Emulator::Seen seen = emulator.At(r, c);
       if (r >= kScreenRows || c >= kScreenCols) {
-        if (seen.glyph != U' ' || seen.bg != -1 || seen.reverse) {
+        // Blank as cleared: black, or the terminal's default.
+        if (seen.glyph != U' ' || (seen.bg != -1 && seen.bg != 0) || seen.reverse) {
           ADD_FAILURE() << where << ": cell " << r << "," << c << " beyond the screen was written";
           ++wrong;
         }

@@ -74,7 +74,7 @@ struct TerminalPen {
 };
 
 // What the terminal shows and how it stands. A fresh state knows nothing:
-// the first update clears the window and paints every cell.
+// the first update clears the window and paints it.
 struct TerminalState {
   enum class Screen : uint8_t {
     Unknown,  // anything may be there

@@ -4,6 +4,7 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <term.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -53,6 +54,15 @@ std::string CapString(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
+}
+
+// The shape the cursor had before the program set one. Where shapes are set
+// with DECSCUSR, 0 is the terminal's own default (the user's choice, in tmux,
+// VTE, kitty and xterm alike); xterm's description gives the steady block
+// instead, which is not what every user had.
+std::string CursorStyleReset(const std::string& set, const std::string& reset) {
+  if (set.find(" q") != std::string::npos) return "\x1b[0 q";
+  return reset;
 }
 
 }  // namespace
@@ -116,6 +126,7 @@ struct CursesConsole::State {
   bool tooSmall = false;
 
   std::string setCursorStyle, resetCursorStyle;
+  std::string modesOn, modesOff;  // empty for a terminal without mouse reports
   int shownStyle = -1;
   bool hasExitCa = false;
   bool kittyImageShown = false;
@@ -124,6 +135,16 @@ struct CursesConsole::State {
   int imageWidth = 0, imageHeight = 0;
   bool imageShowing = false;
   bool DrawImage(std::string* reason);
+  bool ResolveTerminal(const char* term, std::string* error);
+  bool StartCurses(const char* term, std::string* error);
+  void TakeTtyModes();
+  void SetUpColourPairs();
+  void BuildGlyphTable();
+  void ReadCapabilities();
+  void ArmRestore();
+  void GiveBack();
+  void TakeBack();
+  void Suspend();
   bool queriedAttributes = false;
   std::string deviceAttributes;
 
@@ -276,43 +297,48 @@ struct CursesConsole::State {
 
 CursesConsole::CursesConsole(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
-std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const CursesConsoleOptions& options,
-                                                   std::string* error) {
-  auto s = std::make_unique<State>();
-  s->inFd = inFd;
-  s->outFd = outFd;
-  s->handleSignals = options.handleSignals;
-  // Only the character set follows the locale; numbers are formatted the program's own way.
-  std::setlocale(LC_CTYPE, "");
-  s->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  s->input.utf8 = s->utf8;
-  s->haveOriginal = tcgetattr(inFd, &s->original) == 0;
-
-  // Ours before curses starts, so curses leaves them to us.
-  if (s->handleSignals) InstallTerminalSignals();
-
-  const char* term = options.term != nullptr ? options.term : std::getenv("TERM");
+// The type must be known and able to move the cursor: on a dumb terminal or a
+// printing one, curses would start and the screen would stay blank. Asked of
+// the description alone, before curses touches the tty.
+bool CursesConsole::State::ResolveTerminal(const char* term, std::string* error) {
   if (term == nullptr || *term == '\0') {
     if (error) *error = "the terminal type is not known (TERM is not set)";
-    return nullptr;
+    return false;
   }
   // The window size comes from the terminal itself, not from LINES or COLUMNS,
   // and not from the description either: the Linux console's names no size.
   use_env(TRUE);
   use_tioctl(TRUE);
-  s->inFile = fdopen(dup(inFd), "r");
-  s->outFile = fdopen(dup(outFd), "w");
-  if (s->inFile == nullptr || s->outFile == nullptr) {
-    if (error) *error = std::string("cannot open the terminal: ") + std::strerror(errno);
-    return nullptr;
-  }
-  s->screen = newterm(term, s->outFile, s->inFile);
-  if (s->screen == nullptr) {
+  int found = 0;
+  if (setupterm(term, outFd, &found) != OK) {
     if (error) *error = std::string("the terminal type \"") + term + "\" is unknown or cannot move the cursor";
-    return nullptr;
+    return false;
   }
-  set_term(s->screen);
-  s->active = true;
+  const bool addressable = !CapString("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) {
+    if (error)
+      *error = std::string("the terminal type \"") + term +
+               "\" cannot move the cursor; start Velomar in a terminal such as xterm or the Linux console";
+    return false;
+  }
+  return true;
+}
+
+bool CursesConsole::State::StartCurses(const char* term, std::string* error) {
+  inFile = fdopen(dup(inFd), "r");
+  outFile = fdopen(dup(outFd), "w");
+  if (inFile == nullptr || outFile == nullptr) {
+    if (error) *error = std::string("cannot open the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  screen = newterm(term, outFile, inFile);
+  if (screen == nullptr) {
+    if (error) *error = std::string("the terminal type \"") + term + "\" is unknown or cannot move the cursor";
+    return false;
+  }
+  set_term(screen);
+  active = true;
   cbreak();
   noecho();
   nonl();
@@ -320,50 +346,56 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
   keypad(stdscr, FALSE);
   typeahead(-1);
   scrollok(stdscr, FALSE);
+  return true;
+}
+
+void CursesConsole::State::TakeTtyModes() {
   termios t{};
-  if (tcgetattr(inFd, &t) == 0) {
-    // Ctrl+C stops the program; every other control key is a key for it.
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
-    t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
-    t.c_cc[VQUIT] = _POSIX_VDISABLE;
-    t.c_cc[VSUSP] = _POSIX_VDISABLE;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(inFd, TCSANOW, &t);
-    def_prog_mode();
-  }
+  if (tcgetattr(inFd, &t) != 0) return;
+  // Ctrl+C stops the program and Ctrl+Z suspends it; every other control key
+  // is a key for it.
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
+  t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(inFd, TCSANOW, &t);
+  def_prog_mode();
+}
 
-  if (has_colors() && start_color() == OK) {
-    // Pair 0 is black on black, sent as those colours and never as "the
-    // terminal's default", which under a light theme would not be black.
-    int colours = COLORS >= 16 && COLOR_PAIRS >= 256 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
-    if (colours > 0) {
-      s->depth = colours == 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
-      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-      for (int bg = 0; bg < colours; ++bg)
-        for (int fg = 0; fg < colours; ++fg)
-          if (fg + bg > 0)
-            init_pair(static_cast<short>(fg + colours * bg), static_cast<short>(fg), static_cast<short>(bg));
-    }
-  }
+void CursesConsole::State::SetUpColourPairs() {
+  if (!has_colors() || start_color() != OK) return;
+  // Pair 0 is black on black, sent as those colours and never as "the
+  // terminal's default", which under a light theme would not be black.
+  int colours = COLORS >= 16 && COLOR_PAIRS >= 256 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
+  if (colours == 0) return;
+  depth = colours == 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
+  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int bg = 0; bg < colours; ++bg)
+    for (int fg = 0; fg < colours; ++fg)
+      if (fg + bg > 0) init_pair(static_cast<short>(fg + colours * bg), static_cast<short>(fg), static_cast<short>(bg));
+}
 
+void CursesConsole::State::BuildGlyphTable() {
   for (int b = 0; b < 256; ++b) {
     char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
-    if (s->utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
-      s->glyph[b] = static_cast<wchar_t>(u);
+    if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
+      glyph[b] = static_cast<wchar_t>(u);
       continue;
     }
     Cp437StandIn standIn = Cp437ToStandIn(static_cast<uint8_t>(b));
-    if (standIn.acs != 0 && !s->utf8) {
+    if (standIn.acs != 0 && !utf8) {
       chtype v = NCURSES_ACS(standIn.acs);
-      s->glyph[b] = static_cast<wchar_t>(v & A_CHARTEXT);
-      s->glyphAttr[b] = v & A_ALTCHARSET;
-      if (s->glyph[b] < 32 || s->glyph[b] > 126) s->glyph[b] = standIn.ascii, s->glyphAttr[b] = 0;
+      glyph[b] = static_cast<wchar_t>(v & A_CHARTEXT);
+      glyphAttr[b] = v & A_ALTCHARSET;
+      if (glyph[b] < 32 || glyph[b] > 126) glyph[b] = standIn.ascii, glyphAttr[b] = 0;
     } else {
-      s->glyph[b] = standIn.ascii;
+      glyph[b] = standIn.ascii;
     }
   }
+}
 
+void CursesConsole::State::ReadCapabilities() {
   // Keys the terminal's description names, for terminals the built-in table misses.
   static constexpr struct {
     const char* cap;
@@ -376,19 +408,78 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
   };
   for (const auto& k : kKeyCaps) {
     std::string seq = CapString(k.cap);
-    if (!seq.empty()) s->input.extraKeys.emplace_back(seq, k.key);
+    if (!seq.empty()) input.extraKeys.emplace_back(seq, k.key);
   }
+  setCursorStyle = CapString("Ss");
+  resetCursorStyle = CursorStyleReset(setCursorStyle, CapString("Se"));
+  hasExitCa = !CapString("rmcup").empty();
+  // A terminal whose description names no mouse key sends no mouse reports;
+  // the xterm modes would only be noise to it (a VT100 may show them).
+  if (!CapString("kmous").empty()) {
+    modesOn = kModesOn;
+    modesOff = kModesOff;
+  }
+}
 
-  s->setCursorStyle = CapString("Ss");
-  s->resetCursorStyle = CapString("Se");
-  if (s->resetCursorStyle.empty() && !s->setCursorStyle.empty()) s->resetCursorStyle = "\x1b[0 q";
-  s->hasExitCa = !CapString("rmcup").empty();
+void CursesConsole::State::ArmRestore() {
+  WriteRaw(modesOn);
+  if (handleSignals && haveOriginal)
+    ArmTerminalRestore(outFd, original,
+                       modesOff + resetCursorStyle + CapString("sgr0") + CapString("cnorm") + CapString("rmcup"));
+}
 
-  s->WriteRaw(kModesOn);
-  if (s->handleSignals && s->haveOriginal)
-    ArmTerminalRestore(outFd, s->original,
-                       std::string(kModesOff) + s->resetCursorStyle + CapString("sgr0") + CapString("cnorm") +
-                           CapString("rmcup"));
+void CursesConsole::State::GiveBack() {
+  if (kittyImageShown) WriteRaw("\x1b_Ga=d\x1b\\");
+  kittyImageShown = false;
+  if (!hasExitCa) {
+    // No separate screen to leave: clear ours so what follows is readable.
+    werase(stdscr);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  endwin();
+  WriteRaw(modesOff + resetCursorStyle);
+  shownStyle = -1;
+  if (haveOriginal) tcsetattr(inFd, TCSADRAIN, &original);
+}
+
+// The terminal may have been used by anything meanwhile: its modes are set
+// again and every cell is sent again.
+void CursesConsole::State::TakeBack() {
+  reset_prog_mode();
+  WriteRaw(modesOn);
+  shownStyle = -1;
+  CheckSize();
+}
+
+void CursesConsole::State::Suspend() {
+  GiveBack();
+  StopUntilContinued();
+  TakeContinued();
+  TakeBack();
+}
+
+std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const CursesConsoleOptions& options,
+                                                   std::string* error) {
+  auto s = std::make_unique<State>();
+  s->inFd = inFd;
+  s->outFd = outFd;
+  s->handleSignals = options.handleSignals;
+  // Only the character set follows the locale; numbers are formatted the program's own way.
+  std::setlocale(LC_CTYPE, "");
+  s->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  s->input.utf8 = s->utf8;
+  s->haveOriginal = tcgetattr(inFd, &s->original) == 0;
+  // Ours before curses starts, so curses leaves them to us.
+  if (s->handleSignals) InstallTerminalSignals();
+
+  const char* term = options.term != nullptr ? options.term : std::getenv("TERM");
+  if (!s->ResolveTerminal(term, error) || !s->StartCurses(term, error)) return nullptr;
+  s->TakeTtyModes();
+  s->SetUpColourPairs();
+  s->BuildGlyphTable();
+  s->ReadCapabilities();
+  s->ArmRestore();
   s->CheckSize();
   return std::unique_ptr<CursesConsole>(new CursesConsole(std::move(s)));
 }
@@ -446,6 +537,10 @@ InputEvent CursesConsole::ReadEvent(int timeoutMs) {
         Restore();
         EndBySignal(sig);
       }
+      if (TakeSuspend())
+        s.Suspend();
+      else if (TakeContinued())
+        s.TakeBack();  // stopped by someone else: whatever ran meanwhile may have changed the terminal
       if (TakeResize()) s.CheckSize();
     }
     if (r <= 0) continue;
@@ -538,15 +633,6 @@ void CursesConsole::Restore() {
   State& s = *s_;
   if (!s.active) return;
   s.active = false;
-  if (s.kittyImageShown) s.WriteRaw("\x1b_Ga=d\x1b\\");
-  if (!s.hasExitCa) {
-    // No separate screen to leave: clear ours so what follows is readable.
-    werase(stdscr);
-    wnoutrefresh(stdscr);
-    doupdate();
-  }
-  endwin();
-  s.WriteRaw(std::string(kModesOff) + s.resetCursorStyle);
-  if (s.haveOriginal) tcsetattr(s.inFd, TCSADRAIN, &s.original);
+  s.GiveBack();
   if (s.handleSignals) DisarmTerminalRestore();
 }

@@ -453,7 +453,15 @@ void CursesConsole::State::TakeBack() {
 }
 
 void CursesConsole::State::Suspend() {
+  // Ctrl+Z stops a wrapper script of the same job at once, and its shell may
+  // take the terminal while it is still in our modes. With SIGTTOU blocked the
+  // restore is done all the same instead of stopping halfway, raw.
+  sigset_t ttou, mask;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &mask);
   GiveBack();
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   StopUntilContinued();
   TakeContinued();
   TakeBack();

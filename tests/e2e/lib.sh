@@ -115,8 +115,8 @@ vm_check_sanitizers() {
 # VM_ULIMIT_F, if set, is the file size limit the program runs under (sh's
 # ulimit -f, in 512-byte blocks). VM_CAPTURE=1 records every byte the program
 # sends to the terminal in $VM_TMP/output, from its first one. VM_JOB_CONTROL=1
-# starts it from an interactive shell with job control, so Ctrl+Z stops it and
-# `fg` brings it back.
+# types the command at an interactive shell with job control, so the program is
+# a job of its own: Ctrl+Z stops it and `fg` brings it back.
 # The tty settings just before the program and just after it are kept in
 # $VM_TMP/stty.before and stty.after (stty -g).
 vm_start() {
@@ -144,7 +144,12 @@ PS1='$ ' exec sh -i
 EOF
   chmod +x "$VM_TMP/run.sh"
   local first="$VM_TMP/run.sh"
-  [ "${VM_JOB_CONTROL:-0}" = 1 ] && first="env PS1='$ ' sh -i"
+  VM_JOB=${VM_JOB_CONTROL:-0}
+  if [ "$VM_JOB" = 1 ]; then
+    first="env PS1='$ ' sh -i"
+    # The lines of run.sh before and after the program, run by the shell itself.
+    sed -n '/^cd /,/^export ASAN/p' "$VM_TMP/run.sh" >"$VM_TMP/setup.sh"
+  fi
   # -u: the pane is UTF-8 whatever locale the test itself runs in.
   vm_tmux -u new-session -d -s "$VM_SESSION" -x "$cols" -y "$rows" "$first" ||
     vm_fail "tmux could not start"
@@ -155,9 +160,9 @@ EOF
     vm_tmux pipe-pane -t "$VM_SESSION" "cat > '$VM_TMP/output'" || vm_fail "tmux could not record the pane"
     touch "$VM_TMP/go"
   fi
-  if [ "${VM_JOB_CONTROL:-0}" = 1 ]; then
+  if [ "$VM_JOB" = 1 ]; then
     vm_wait_for '$'
-    vm_type "$VM_TMP/run.sh"
+    vm_type ". '$VM_TMP/setup.sh'; sh -c 'echo \$\$ > \"$VM_TMP/pid\"; exec \"\$0\"' '$VELOMAR' 2>'$VM_TMP/stderr'"
     vm_keys Enter
   fi
   vm_wait_until '[ -s "$VM_TMP/pid" ]' "the program to start"
@@ -248,6 +253,11 @@ vm_running() { [ -n "${VM_PID:-}" ] && kill -0 "$VM_PID" 2>/dev/null; }
 
 # vm_wait_exit [timeout]: waits for the program to end; sets VM_RC.
 vm_wait_exit() {
+  if [ "${VM_JOB:-0}" = 1 ] && [ ! -s "$VM_TMP/rc" ]; then
+    vm_wait_until '! vm_running' "the program to exit" "${1:-$VM_TIMEOUT}"
+    vm_type "echo \$? > '$VM_TMP/rc.tmp'; stty -g > '$VM_TMP/stty.after'; mv '$VM_TMP/rc.tmp' '$VM_TMP/rc'"
+    vm_keys Enter
+  fi
   vm_wait_until '[ -s "$VM_TMP/rc" ]' "the program to exit" "${1:-$VM_TIMEOUT}"
   VM_RC=$(cat "$VM_TMP/rc")
 }

@@ -174,6 +174,35 @@ TEST(SignalCourse, EverySignalThatEndsAProgramByDefaultIsHandled) {
   for (const Case& c : cases) EXPECT_EQ(CourseOfSignal(c.sig), c.course) << strsignal(c.sig);
 }
 
+TEST(TerminalSignals, SignalsIgnoredAtStartStayIgnored) {
+  // Started under nohup, the program keeps running when the terminal hangs up.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGUSR1, SIG_DFL);
+    InstallTerminalSignals();
+    struct sigaction hup {}, usr1 {}, xfsz {};
+    sigaction(SIGHUP, nullptr, &hup);
+    sigaction(SIGUSR1, nullptr, &usr1);
+    sigaction(SIGXFSZ, nullptr, &xfsz);
+    DisarmTerminalRestore();
+    struct sigaction hupAfter {};
+    sigaction(SIGHUP, nullptr, &hupAfter);
+    int faults = (hup.sa_handler != SIG_IGN) + 2 * (usr1.sa_handler == SIG_DFL || usr1.sa_handler == SIG_IGN) +
+                 4 * (xfsz.sa_handler != SIG_IGN) + 8 * (hupAfter.sa_handler != SIG_IGN);
+    _exit(faults);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int faults = WEXITSTATUS(status);
+  EXPECT_EQ(faults & 1, 0) << "SIGHUP ignored at start was caught";
+  EXPECT_EQ(faults & 2, 0) << "SIGUSR1 not caught";
+  EXPECT_EQ(faults & 4, 0) << "SIGXFSZ not ignored";
+  EXPECT_EQ(faults & 8, 0) << "SIGHUP ignored at start was set to its default when the terminal was given back";
+}
+
 TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackThenEndsByIt) {
   for (int sig = 1; sig < NSIG; ++sig) {
     if (CourseOfSignal(sig) != SignalCourse::End) continue;

@@ -151,16 +151,11 @@ SignalCourse CourseOfSignal(int sig) {
     case SIGFPE:
     case SIGILL:
     case SIGTRAP:
-    case SIGSYS:
-      return SignalCourse::Crash;
-    case SIGXFSZ:
-      return SignalCourse::Ignore;
-    case SIGTSTP:
-      return SignalCourse::Suspend;
-    case SIGCONT:
-      return SignalCourse::Continue;
-    case SIGWINCH:
-      return SignalCourse::Resize;
+    case SIGSYS: return SignalCourse::Crash;
+    case SIGXFSZ: return SignalCourse::Ignore;
+    case SIGTSTP: return SignalCourse::Suspend;
+    case SIGCONT: return SignalCourse::Continue;
+    case SIGWINCH: return SignalCourse::Resize;
     default:
       // Nobody sends real-time signals to this program; their default is to end it.
       return IsRealTime(sig) ? SignalCourse::End : SignalCourse::Leave;

@@ -182,12 +182,11 @@ TEST(TerminalSignals, SignalsIgnoredAtStartStayIgnored) {
     signal(SIGHUP, SIG_IGN);
     signal(SIGUSR1, SIG_DFL);
     InstallTerminalSignals();
-    struct sigaction hup {}, usr1 {}, xfsz {};
+    struct sigaction hup = {}, usr1 = {}, xfsz = {}, hupAfter = {};
     sigaction(SIGHUP, nullptr, &hup);
     sigaction(SIGUSR1, nullptr, &usr1);
     sigaction(SIGXFSZ, nullptr, &xfsz);
     DisarmTerminalRestore();
-    struct sigaction hupAfter {};
     sigaction(SIGHUP, nullptr, &hupAfter);
     int faults = (hup.sa_handler != SIG_IGN) + 2 * (usr1.sa_handler == SIG_DFL || usr1.sa_handler == SIG_IGN) +
                  4 * (xfsz.sa_handler != SIG_IGN) + 8 * (hupAfter.sa_handler != SIG_IGN);

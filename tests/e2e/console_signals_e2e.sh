@@ -42,8 +42,9 @@ ride() {
 }
 cd "$VM_WORK" || exit 1
 ride 33787 > Velomar.dat
-# 2^17 rides, about 4 MB.
+# 100,000 rides, 3.1 MB.
 for _ in $(seq 17); do cat Velomar.dat Velomar.dat > twice && mv twice Velomar.dat; done
+head -c $((31 * 100000)) Velomar.dat > rides && mv rides Velomar.dat
 cp Velomar.dat "$VM_TMP/rides"
 VM_ULIMIT_F=2048 vm_start   # 1 MB
 vm_skip_opening

@@ -271,21 +271,24 @@ vm_expect_exit() {
 vm_signal() { kill -s "$1" "$VM_PID"; }
 
 # After the program ended: checks the pane is a working terminal again. The
-# alternate screen and mouse reporting are off, the shell prompt answers, and
-# the tty echoes and is in canonical mode with output post-processing.
+# tty settings are the ones found before the program started, the alternate
+# screen and mouse reporting are off, the shell prompt answers, and the tty
+# echoes and is in canonical mode with output post-processing.
 vm_expect_terminal_restored() {
   [ -s "$VM_TMP/rc" ] || vm_fail "the program is still running"
   local flag
   cmp -s "$VM_TMP/stty.before" "$VM_TMP/stty.after" ||
     vm_fail "tty settings changed: before $(cat "$VM_TMP/stty.before"), after $(cat "$VM_TMP/stty.after")"
+  vm_type "stty -a > $VM_TMP/stty; echo restored-ok"
+  vm_keys Enter
+  vm_wait_for "restored-ok"
+  # tmux reads the pane's output in its own time; the shell's answer comes
+  # after everything the program sent, so the pane's modes are final now.
   [ "$(vm_pane_flag alternate_on)" = 0 ] || vm_fail "alternate screen still on"
   for flag in mouse_any_flag mouse_all_flag mouse_button_flag mouse_sgr_flag mouse_standard_flag; do
     [ "$(vm_pane_flag "$flag")" != 1 ] || vm_fail "$flag still on"
   done
   [ "$(vm_pane_flag cursor_flag)" = 1 ] || vm_fail "cursor still hidden"
-  vm_type "stty -a > $VM_TMP/stty; echo restored-ok"
-  vm_keys Enter
-  vm_wait_for "restored-ok"
   # What was typed must have been echoed by the tty.
   vm_screen_has "echo restored-ok" || vm_fail "typed text not echoed"
   vm_wait_until '[ -s "$VM_TMP/stty" ]' "stty output"

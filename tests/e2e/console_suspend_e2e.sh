@@ -59,6 +59,20 @@ vm_exit_via_menu "Add Ride"
 vm_expect_terminal_restored
 vm_tmux kill-server
 
+# Started in the background, it stops before it touches the terminal, and
+# `fg` starts it as usual.
+VM_JOB_CONTROL=1 VM_BACKGROUND=1 vm_start
+vm_wait_until 'grep -q "^[0-9]* ([^)]*) T" "/proc/$VM_PID/stat"' "the program to stop in the background"
+vm_expect_not "Velomar"
+[ "$(vm_pane_flag alternate_on)" = 0 ] || vm_fail "the alternate screen was entered from the background"
+vm_type "fg"
+vm_keys Enter
+vm_skip_opening
+vm_wait_row 2 "ride Data"
+vm_exit_via_menu
+vm_expect_terminal_restored
+vm_tmux kill-server
+
 # Stopped by someone else (SIGSTOP cannot be caught) while the terminal was
 # changed under it: continued, it takes the terminal back and shows its screen.
 vm_start

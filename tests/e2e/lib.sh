@@ -116,7 +116,8 @@ vm_check_sanitizers() {
 # ulimit -f, in 512-byte blocks). VM_CAPTURE=1 records every byte the program
 # sends to the terminal in $VM_TMP/output, from its first one. VM_JOB_CONTROL=1
 # types the command at an interactive shell with job control, so the program is
-# a job of its own: Ctrl+Z stops it and `fg` brings it back.
+# a job of its own: Ctrl+Z stops it and `fg` brings it back; with
+# VM_BACKGROUND=1 as well, it is started in the background (`velomar &`).
 # The tty settings just before the program and just after it are kept in
 # $VM_TMP/stty.before and stty.after (stty -g).
 vm_start() {
@@ -162,7 +163,7 @@ EOF
   fi
   if [ "$VM_JOB" = 1 ]; then
     vm_wait_for '$'
-    vm_type ". '$VM_TMP/setup.sh'; sh -c 'echo \$\$ > \"$VM_TMP/pid\"; exec \"\$0\"' '$VELOMAR' 2>'$VM_TMP/stderr'"
+    vm_type ". '$VM_TMP/setup.sh'; sh -c 'echo \$\$ > \"$VM_TMP/pid\"; exec \"\$0\"' '$VELOMAR' 2>'$VM_TMP/stderr'${VM_BACKGROUND:+ &}"
     vm_keys Enter
   fi
   vm_wait_until '[ -s "$VM_TMP/pid" ]' "the program to start"

@@ -463,6 +463,8 @@ void CursesConsole::State::Suspend() {
   sigprocmask(SIG_BLOCK, &ttou, &mask);
   GiveBack();
   sigprocmask(SIG_SETMASK, &mask, nullptr);
+  // A second Ctrl+Z meanwhile asks for the same stop, not for one after fg.
+  TakeSuspend();
   StopUntilContinued();
   TakeContinued();
   TakeBack();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/grid.h"
+#include "base/keys.h"
 #include "platform/chart_display.h"
 #include "platform/cp437.h"
 #include "platform/terminal_input.h"
@@ -402,10 +403,11 @@ void CursesConsole::State::ReadCapabilities() {
     const char* cap;
     uint8_t key;
   } kKeyCaps[] = {
-      {"khome", 199}, {"kend", 207}, {"kpp", 201},  {"knp", 209},  {"kich1", 210}, {"kdch1", 211},
-      {"kcuu1", 200}, {"kcud1", 208}, {"kcub1", 203}, {"kcuf1", 205}, {"kcbt", 143},  {"kLFT5", 243},
-      {"kRIT5", 244}, {"kf1", 187},  {"kf2", 188},  {"kf3", 189},  {"kf4", 190},  {"kf5", 191},
-      {"kf6", 192},  {"kf7", 193},  {"kf8", 194},  {"kf9", 195},  {"kf10", 196},
+      {"khome", KeyHome},    {"kend", KeyEnd},       {"kpp", KeyPgUp},  {"knp", KeyPgDn},  {"kich1", KeyIns},
+      {"kdch1", KeyDel},     {"kcuu1", KeyUp},       {"kcud1", KeyDown}, {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
+      {"kcbt", KeyShiftTab}, {"kLFT5", KeyCtrlLeft}, {"kRIT5", KeyCtrlRight}, {"kf1", KeyF(1)}, {"kf2", KeyF(2)},
+      {"kf3", KeyF(3)},      {"kf4", KeyF(4)},       {"kf5", KeyF(5)},  {"kf6", KeyF(6)},  {"kf7", KeyF(7)},
+      {"kf8", KeyF(8)},      {"kf9", KeyF(9)},       {"kf10", KeyF10},
   };
   for (const auto& k : kKeyCaps) {
     std::string seq = CapString(k.cap);

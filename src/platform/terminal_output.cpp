@@ -87,18 +87,16 @@ void AppendUtf8(char32_t u, std::string& out) {
   }
 }
 
-// A cell as it shows: the glyph after hiding, its look, and which parts of
-// the attributes matter for it. A blank shows only its background, so the
-// foreground, bold and the character set may stay as they are.
+// A cell as it shows: the glyph after hiding, and its look. Even a blank
+// keeps its own foreground and weight: a block cursor on it shows them, and
+// so the terminal holds every cell alike whatever came before it.
 struct Shown {
   char32_t glyph;
   bool lineDrawing;
   CellLook look;
-  bool Blank() const { return glyph == U' ' && !look.reverse; }
 };
 
 bool SameOnScreen(const Shown& a, const Shown& b) {
-  if (a.Blank() || b.Blank()) return a.Blank() && b.Blank() && a.look.bg == b.look.bg;
   return a.glyph == b.glyph && a.lineDrawing == b.lineDrawing && a.look.fg == b.look.fg && a.look.bg == b.look.bg &&
          a.look.bold == b.look.bold && a.look.reverse == b.look.reverse;
 }
@@ -117,10 +115,10 @@ class Encoder {
     return {lineDrawing ? cell.glyph & 0xFF : cell.glyph, lineDrawing, look};
   }
 
-  // Clears the window. On the program's own screen blanks are black, never
-  // the terminal's default (a light theme's white): a terminal that erases in
-  // the current background is cleared black, which also tells which cells need
-  // no sending. Otherwise, and for what follows the program, the default stays.
+  // Clears the window. Around the program's own screen (a larger window)
+  // blanks are black, never the terminal's default (a light theme's white),
+  // where the terminal erases in the current background; for what follows the
+  // program the default stays.
   void Clear(bool blackBackground) {
     const bool black =
         blackBackground && caps_.depth != ColourDepth::None && caps_.backColourErase && !caps_.clear.empty();
@@ -139,11 +137,10 @@ class Encoder {
     out_ += Cap(caps_.enacs);
     pen_.row = pen_.col = 0;
     // Without colours a plain blank is the terminal's own default; with them
-    // the default may be any colour the user chose, so every cell is sent.
+    // an erased cell has no colours of its own, so every cell is sent.
     for (auto& row : state_.shown)
-      for (GlyphCell& cell : row) cell = GlyphCell{U' ', static_cast<uint8_t>(black ? 0x00 : 0x07)};
-    state_.screen =
-        black || caps_.depth == ColourDepth::None ? TerminalState::Screen::Known : TerminalState::Screen::Cleared;
+      for (GlyphCell& cell : row) cell = GlyphCell{U' ', 0x07};
+    state_.screen = caps_.depth == ColourDepth::None ? TerminalState::Screen::Known : TerminalState::Screen::Cleared;
   }
 
   void Reset() {
@@ -242,9 +239,8 @@ class Encoder {
   // Bold and reverse have no sequence of their own to end them: that takes
   // the reset, joined to the sequences that follow it.
   void SetLook(const Shown& want) {
-    const bool blank = want.Blank();
-    const bool needBold = !blank && want.look.bold;
-    const bool reset = !pen_.attrsKnown || (pen_.bold && !needBold && !blank) || (pen_.reverse && !want.look.reverse);
+    const bool needBold = want.look.bold;
+    const bool reset = !pen_.attrsKnown || (pen_.bold && !needBold) || (pen_.reverse && !want.look.reverse);
     std::vector<Token> resetTokens;
     if (reset) {
       resetTokens = ResetTokens();
@@ -254,10 +250,10 @@ class Encoder {
     if (needBold && !pen_.bold) parts += Cap(caps_.bold), pen_.bold = true;
     if (want.look.reverse && !pen_.reverse) parts += Cap(caps_.rev), pen_.reverse = true;
     if (caps_.depth != ColourDepth::None) {
-      if (!blank && pen_.fg != want.look.fg) parts += ExpandCap(caps_.setaf, want.look.fg), pen_.fg = want.look.fg;
+      if (pen_.fg != want.look.fg) parts += ExpandCap(caps_.setaf, want.look.fg), pen_.fg = want.look.fg;
       if (pen_.bg != want.look.bg) parts += ExpandCap(caps_.setab, want.look.bg), pen_.bg = want.look.bg;
     }
-    if (!blank && want.lineDrawing != pen_.lineDrawing) {
+    if (want.lineDrawing != pen_.lineDrawing) {
       parts += Cap(want.lineDrawing ? caps_.smacs : caps_.rmacs);
       pen_.lineDrawing = want.lineDrawing;
     }
@@ -365,25 +361,25 @@ class Encoder {
   }
 
   // With the cursor at (row, col): a run of blanks erased in one sequence
-  // when that is shorter than writing them. Returns the cells done.
+  // when that is shorter than writing them. Returns the cells done. Only
+  // without colours is an erased cell just what the blank is (no colours, no
+  // weight); with colours the terminal would keep a cell of its own default
+  // foreground, unlike the written one.
   int EraseRun(int row, int col, const GlyphGrid& next) {
-    // Erased cells take the current background only where the terminal says
-    // so; without colours they take the default, which a plain blank is.
-    if (!caps_.backColourErase && caps_.depth != ColourDepth::None) return 0;
-    const Shown first = ShownOf(next[row][col]);
-    if (!first.Blank()) return 0;
+    if (caps_.depth != ColourDepth::None) return 0;
+    auto plainBlank = [&](const GlyphCell& cell) {
+      const Shown s = ShownOf(cell);
+      return s.glyph == U' ' && !s.look.reverse && !s.look.bold;
+    };
+    if (!plainBlank(next[row][col])) return 0;
     const int width = std::min(kScreenCols, caps_.cols);
     int n = 1;
-    while (col + n < width) {
-      const Shown s = ShownOf(next[row][col + n]);
-      if (!s.Blank() || s.look.bg != first.look.bg) break;
-      ++n;
-    }
+    while (col + n < width && plainBlank(next[row][col + n])) ++n;
     const bool toRowEnd = col + n == width;
     std::string erase;
     size_t cost = static_cast<size_t>(n);  // writing the blanks
     // To the end of the row only when the window is just as wide: el would
-    // colour what lies beyond the 80 columns.
+    // erase what lies beyond the 80 columns.
     if (toRowEnd && caps_.cols == kScreenCols && !caps_.el.empty() && Cap(caps_.el).size() < cost) {
       erase = Cap(caps_.el);
       cost = erase.size();
@@ -394,7 +390,7 @@ class Encoder {
       if (total < cost) erase = e, cost = total;
     }
     if (erase.empty()) return 0;
-    SetLook(first);
+    SetLook(ShownOf(next[row][col]));
     out_ += erase;
     for (int c = col; c < col + n; ++c) state_.shown[row][c] = next[row][c];
     return n;

@@ -174,12 +174,19 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
          g[10][21] = GlyphCell{U'y', 0x70};
        },
        10, 22, CursorLook::Normal, "\x1b[0;30;47my"},
-      {"a long blank run is erased, not written", "xterm-256color", ColourDepth::Sixteen, nullptr,
+      {"with colours a long blank run is written: an erased cell would keep no foreground of its own", "xterm-256color",
+       ColourDepth::Sixteen, nullptr,
        [](GlyphGrid& g) {
          for (int c = 10; c < 50; ++c) g[12][c] = GlyphCell{U' ', 0x10};
        },
-       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[44m\x1b[40X\x1b[11;21H"},
-      {"without background colour erase the blanks are written", "tmux-256color", ColourDepth::Sixteen, nullptr,
+       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[44m                                        \x1b[11;21H"},
+      {"without colours a blank run to the end of the row is erased", "vt100", ColourDepth::None, nullptr,
+       [](GlyphGrid& g) {
+         for (int c = 10; c < 80; ++c) g[12][c] = GlyphCell{U' ', 0x07};
+       },
+       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[0m\x1b[K\x1b[11;21H"},
+      {"the background changes, the foreground already set is not sent again", "tmux-256color", ColourDepth::Sixteen,
+       nullptr,
        [](GlyphGrid& g) {
          for (int c = 10; c < 20; ++c) g[12][c] = GlyphCell{U' ', 0x10};
        },
@@ -191,15 +198,11 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
          g[10][26] = GlyphCell{U'b', 0x70};
        },
        10, 27, CursorLook::Normal, "....a.b"},
-      {"a blank that only changes its foreground, which does not show, is left alone", "xterm-256color",
-       ColourDepth::Sixteen,
+      {"without colours a change of colours that shows the same is not sent", "vt100", ColourDepth::None, nullptr,
        [](GlyphGrid& g) {
-         g[10][20] = GlyphCell{U' ', 0x70};
+         g[10][20] = GlyphCell{U'.', 0x71};  // black or blue on grey: both reverse video
        },
-       [](GlyphGrid& g) {
-         g[10][20] = GlyphCell{U' ', 0x7E};
-       },
-       10, 21, CursorLook::Normal, ""},
+       10, 20, CursorLook::Normal, ""},
       {"the cursor hidden", "xterm-256color", ColourDepth::Sixteen, nullptr, [](GlyphGrid&) {}, 3, 3,
        CursorLook::Hidden, "\x1b[?25l"},
   };
@@ -233,7 +236,7 @@ TEST(TerminalOutput, AFreshTerminalIsResetAndClearedBlack) {
   std::string out;
   EncodeUpdate(grid, 0, 0, CursorLook::Hidden, caps, state, out);
   // Black, never the terminal's default, where erasing keeps the background.
-  EXPECT_EQ(out.rfind("\x1b(B\x1b[0;40m\x1b[H\x1b[2J", 0), 0u) << testing::PrintToString(out.substr(0, 20));
+  EXPECT_EQ(out.rfind("\x1b(B\x1b[0;30;40m\x1b[H\x1b[2J", 0), 0u) << testing::PrintToString(out.substr(0, 20));
 }
 
 TEST(TerminalOutput, NoUpdateEndsWithAResetAndTheRestoreLeavesOneOnlyWhenNeeded) {

@@ -103,9 +103,9 @@ inline void ExpectShows(const Emulator& emulator, const GlyphGrid& grid, ColourD
       const CellLook look = LookOfAttribute(cell.attr, depth);
       char32_t glyph = cell.glyph & kLineDrawingGlyph ? LineDrawingShown(cell.glyph & 0xFF) : cell.glyph;
       if (look.hideText) glyph = U' ';
-      bool ok = seen.glyph == glyph && seen.reverse == look.reverse && seen.bg == look.bg;
-      // A blank shows no foreground.
-      if (glyph != U' ' || look.reverse) ok = ok && seen.fg == look.fg && seen.bold == look.bold;
+      // Blanks too: a block cursor shows their foreground.
+      const bool ok = seen.glyph == glyph && seen.reverse == look.reverse && seen.bg == look.bg && seen.fg == look.fg &&
+                      seen.bold == look.bold;
       if (!ok) {
         ADD_FAILURE() << where << ": cell " << r << "," << c << " shows U+" << std::hex << int(seen.glyph) << std::dec
                       << " fg " << seen.fg << " bg " << seen.bg << (seen.bold ? " bold" : "")

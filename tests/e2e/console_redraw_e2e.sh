@@ -13,23 +13,19 @@ garble() {
   printf '\033[2J\033[1;31;42mline noise\033[12;30H\033[7m more noise \033[0m' >"$tty"
 }
 
-# Ctrl+L brings back the screen as it was before the noise: the same text,
-# and each time the same colours. (A blank's foreground does not show, so an
-# update may leave it as it was: the colours are compared between redraws.)
-redraw_after_noise() {
+# The screen with its colours. A colour change at the end of a line concerns
+# only the blanks tmux leaves out, which look the same in any colour.
+shown() { vm_screen_colour | sed -e "s/\(\x1b\[[0-9;]*m\)*\$//"; }
+
+# Ctrl+L brings back the screen exactly as it was before the noise.
+expect_redrawn() {
+  shown >"$VM_TMP/screen.before"
   garble
   vm_wait_for "line noise"
   vm_keys C-l
-  VM_ARG1=$2
-  vm_wait_until '[ "$(vm_screen)" = "$VM_ARG1" ]' "the text redrawn exactly ($1)"
-}
-expect_redrawn() {
-  local text colours
-  text=$(vm_screen)
-  redraw_after_noise "$1" "$text"
-  colours=$(vm_screen_colour)
-  redraw_after_noise "$1" "$text"
-  [ "$(vm_screen_colour)" = "$colours" ] || vm_fail "the colours differ from one redraw to the next ($1)"
+  VM_ARG1=$1
+  vm_wait_until 'shown >"$VM_TMP/screen.after"; cmp -s "$VM_TMP/screen.after" "$VM_TMP/screen.before"' \
+    "the screen redrawn exactly ($VM_ARG1; screen.before, screen.after)"
 }
 
 for run in "xterm-256color C.UTF-8" "tmux-256color C.UTF-8" "$VM_MONO_TERM C.UTF-8" "linux C"; do

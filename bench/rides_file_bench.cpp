@@ -1,13 +1,16 @@
-// Loading and saving a ride file of 1,000,000 rides, side by side with
-// reading and writing the same bytes raw (64 KiB blocks; the raw write is
-// synced like a save). Counters: both times in ms, their ratio, and the
-// resident memory the loaded chain takes per ride. BM_AllocationFloor
-// times the million allocations alone, the part of a load no file format changes.
+// Loading and saving ride files of 1,000,000 and 10,000,000 rides, side by
+// side with reading and writing the same bytes raw (64 KiB blocks, as cat
+// reads; the raw write is synced like a save) and with a whole run of cat.
+// Counters: the times in ms, the load's ratio to each raw read, and the
+// resident memory the loaded chain takes per ride. BM_AllocationFloor times the
+// allocations alone, the part of a load no file format changes;
+// BM_InsertNewestRide adds a ride dated after all others to the loaded chain.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,7 @@
 
 namespace {
 
-constexpr long kRides = 1000000;
+constexpr long kMillion = 1000000;
 
 class SilentConsole : public Console {
  public:
@@ -37,8 +40,12 @@ class SilentConsole : public Console {
 SilentConsole console;
 std::vector<char> fileBytes;
 std::filesystem::path workDir;
+long preparedRides = 0;
 
-void Prepare() {
+// Days of the generated rides: ten a day from day 30000 on.
+DayNumber DateOfRide(long i) { return static_cast<DayNumber>(30000 + i / 10); }
+
+void MakeWorkDir() {
   if (!workDir.empty()) return;
   SetConsole(&console);
   InitScreenServices();
@@ -52,13 +59,20 @@ void Prepare() {
     std::filesystem::current_path("/", ec);
     std::filesystem::remove_all(workDir, ec);
   });
-  fileBytes.resize(kRides * kRideFileRecordSize);
+}
+
+// The ride file of `rides` rides, in date order as the program writes it.
+void Prepare(long rides) {
+  MakeWorkDir();
+  if (preparedRides == rides) return;
+  preparedRides = rides;
+  fileBytes.assign(static_cast<size_t>(rides) * kRideFileRecordSize, 0);
   RideRecord ride{};
   ride.miles = DoubleToReal6(12.5);
   ride.hours = 1;
   ride.bike = ride.startLoc = ride.finishLoc = ride.route = ride.weather = ride.user1 = ride.user2 = 1;
-  for (long i = 0; i < kRides; ++i) {
-    ride.rideDate = static_cast<DayNumber>(30000 + i / 10);
+  for (long i = 0; i < rides; ++i) {
+    ride.rideDate = DateOfRide(i);
     ride.pulse = static_cast<uint8_t>(i);
     EncodeRide(ride, reinterpret_cast<uint8_t*>(fileBytes.data()) + i * kRideFileRecordSize);
   }
@@ -66,6 +80,22 @@ void Prepare() {
 }
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A whole run of `cat file > /dev/null`, start-up of the process included.
+double CatMs(const char* name) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0) _exit(127);
+    execlp("cat", "cat", name, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const auto t1 = std::chrono::steady_clock::now();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ms(t1 - t0) : -1;
+}
 
 size_t RawRead(const char* name) {
   const int fd = open(name, O_RDONLY);
@@ -106,8 +136,9 @@ struct LoadFigures {
 // Only the allocations: one AllocateRide per ride, linked, no file: the floor
 // of any load that keeps one record per ride.
 void AllocateOnly() {
-  for (long i = 0; i < kRides; ++i) {
+  for (long i = 0; i < preparedRides; ++i) {
     RideRecord* r = AllocateRide();
+    if (r == nullptr) return;
     LinkRideAtEnd(r);
   }
 }
@@ -121,7 +152,7 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
     auto t0 = std::chrono::steady_clock::now();
     load();
     auto t1 = std::chrono::steady_clock::now();
-    LoadFigures f{Ms(t1 - t0), double(ResidentBytes() - residentBefore) / kRides, 0};
+    LoadFigures f{Ms(t1 - t0), double(ResidentBytes() - residentBefore) / double(preparedRides), 0};
     for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) ++f.rides;
     if (write(result[1], &f, sizeof f) != sizeof f) _exit(1);
     _exit(0);
@@ -134,43 +165,76 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
   return f;
 }
 
+// Loads in fresh processes only: a load in this process would leave its ride
+// memory for the children to inherit, so BM_InsertNewestRide and BM_SaveRides,
+// which load here, come last.
 void BM_LoadRides(benchmark::State& state) {
-  Prepare();
-  double raw = 0, ours = 0;
+  const long rides = state.range(0);
+  Prepare(rides);
+  double raw = 0, cat = 0, ours = 0;
+  std::vector<double> loads;
   LoadFigures f{};
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(RawRead(kRideFileName));
     auto t1 = std::chrono::steady_clock::now();
     raw += Ms(t1 - t0);
+    cat += CatMs(kRideFileName);
     f = LoadInAFreshProcess();
-    if (f.rides != kRides) state.SkipWithError("not every ride loaded");
+    if (f.rides != rides) state.SkipWithError("not every ride loaded");
     ours += f.ms;
+    loads.push_back(f.ms);
   }
+  std::sort(loads.begin(), loads.end());
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_read_ms"] = raw / n;
+  state.counters["cat_ms"] = cat / n;
   state.counters["load_ms"] = ours / n;
   state.counters["load_per_raw"] = ours / raw;
+  state.counters["load_per_cat"] = ours / cat;
+  state.counters["load_median_ms"] = loads[loads.size() / 2];
+  state.counters["load_max_ms"] = loads.back();
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
 }
-BENCHMARK(BM_LoadRides)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(kMillion)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(10 * kMillion)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_AllocationFloor(benchmark::State& state) {
-  Prepare();
+  const long rides = state.range(0);
+  Prepare(rides);
   double ms = 0;
+  LoadFigures f{};
   for (auto _ : state) {
-    const LoadFigures f = LoadInAFreshProcess(AllocateOnly);
-    if (f.rides != kRides) state.SkipWithError("allocation failed");
+    f = LoadInAFreshProcess(AllocateOnly);
+    if (f.rides != rides) state.SkipWithError("allocation failed");
     ms += f.ms;
   }
   state.counters["allocate_ms"] = ms / static_cast<double>(state.iterations());
+  state.counters["rss_bytes_per_ride"] = f.residentPerRide;
 }
-BENCHMARK(BM_AllocationFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AllocationFloor)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Today's ride added to a long journal: the newest ride links in at the end.
+void BM_InsertNewestRide(benchmark::State& state) {
+  const long rides = state.range(0);
+  Prepare(rides);
+  LoadRides();
+  const DayNumber newest = DateOfRide(rides);
+  for (auto _ : state) {
+    currentRide = AllocateRide();
+    currentRide->rideDate = newest;
+    InsertRideByDate();
+    if (lastRide != currentRide) state.SkipWithError("the newest ride is not last");
+    DeleteCurrentRide();
+  }
+  FreeAllRides();
+}
+BENCHMARK(BM_InsertNewestRide)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Unit(benchmark::kNanosecond);
 
 void BM_SaveRides(benchmark::State& state) {
-  Prepare();
-  LoadRides();
-  double raw = 0, ours = 0;
+  Prepare(state.range(0));
+  LoadRides();  double raw = 0, ours = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     RawWrite("raw.dat");
@@ -193,6 +257,7 @@ void BM_SaveRides(benchmark::State& state) {
   std::filesystem::remove("raw.dat");
   FreeAllRides();
 }
-BENCHMARK(BM_SaveRides)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveRides)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELOMAR_ASAN 1
@@ -13,9 +17,53 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-void* AllocatePrefaulted(size_t bytes) {
-  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return block == MAP_FAILED ? nullptr : block;
+// Older kernels lack it; they get their pages touched one by one instead.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+void* ReserveAddressSpace(size_t bytes, size_t alignment) {
+  // Reserved without access and without a claim on memory; the spare
+  // alignment around the aligned part goes back at once.
+  const size_t span = bytes + alignment;
+  void* range = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return nullptr;
+  const auto begin = reinterpret_cast<uintptr_t>(range);
+  const uintptr_t aligned = (begin + alignment - 1) & ~(uintptr_t{alignment} - 1);
+  if (aligned > begin) munmap(range, aligned - begin);
+  const uintptr_t end = begin + span, alignedEnd = aligned + bytes;
+  if (end > alignedEnd) munmap(reinterpret_cast<void*>(alignedEnd), end - alignedEnd);
+  return reinterpret_cast<void*>(aligned);
+}
+
+bool CommitMemory(void* start, size_t bytes) {
+  // Mapped anew in place of the reservation, so a system that accounts its
+  // memory strictly can refuse here rather than at some later page fault.
+  void* range = mmap(start, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (range == MAP_FAILED) return false;
+  // Large pages: one page fault where small pages take 512, which makes the
+  // memory for millions of rides ready several times sooner. Advice only;
+  // where it is refused, small pages do.
+  madvise(range, bytes, MADV_HUGEPAGE);
+  return true;
+}
+
+// The pool may have poisoned its memory already; touching it here is no use of it.
+#if VELOMAR_ASAN
+__attribute__((no_sanitize_address))
+#endif
+bool PrefaultMemory(void* start, size_t bytes) {
+  // Whole pages: the pages the range touches.
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
+  if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) return true;
+  if (errno != EINVAL) return false;
+  for (uintptr_t at = from; at < to; at += page) {
+    auto* byte = reinterpret_cast<volatile unsigned char*>(at);
+    *byte = *byte;
+  }
+  return true;
 }
 
 void PoisonMemory(void* start, size_t bytes) {

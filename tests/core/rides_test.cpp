@@ -87,11 +87,12 @@ class RidesTest : public DataTest {};
 TEST_F(RidesTest, RecordFieldsSitAtTheirOffsets) {
   const std::string bytes = Record(33955, 1);
   RideRecord ride{};
-  RideRecord sentinel{};
-  ride.prevRide = ride.nextRide = &sentinel;
+  RideRecord* sentinel = AllocateRide();
+  ride.prevRide = ride.nextRide = sentinel;
   DecodeRide(reinterpret_cast<const uint8_t*>(bytes.data()), ride);
-  EXPECT_EQ(ride.prevRide, &sentinel);  // links untouched
-  EXPECT_EQ(ride.nextRide, &sentinel);
+  EXPECT_EQ(ride.prevRide, sentinel);  // links untouched
+  EXPECT_EQ(ride.nextRide, sentinel);
+  ReleaseRide(sentinel);
   EXPECT_EQ(ride.rideDate, 33955);
   EXPECT_EQ(Real6ToDouble(ride.miles), 12.5);
   EXPECT_EQ(ride.hours, 1);

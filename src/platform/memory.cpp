@@ -3,8 +3,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELOMAR_ASAN 1
@@ -21,6 +23,24 @@
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
+
+namespace {
+
+constexpr size_t kLargePage = size_t{2} << 20;
+// A free large page is ready in about a tenth of this. One that takes longer
+// is being gathered by the kernel from scattered free memory, several
+// milliseconds a page; small pages never wait for that, so from then on the
+// run takes small ones.
+constexpr long kSlowLargePageNs = 1000000;
+bool largePagesSlow = false;
+
+long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000L + now.tv_nsec;
+}
+
+}  // namespace
 
 void* ReserveAddressSpace(size_t bytes, size_t alignment) {
   // Reserved without access and without a claim on memory; the spare
@@ -44,7 +64,7 @@ bool CommitMemory(void* start, size_t bytes) {
   // Large pages: one page fault where small pages take 512, which makes the
   // memory for millions of rides ready several times sooner. Advice only;
   // where it is refused, small pages do.
-  madvise(range, bytes, MADV_HUGEPAGE);
+  if (!largePagesSlow) madvise(range, bytes, MADV_HUGEPAGE);
   return true;
 }
 
@@ -57,7 +77,14 @@ bool PrefaultMemory(void* start, size_t bytes) {
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
   const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
-  if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) return true;
+  void* range = reinterpret_cast<void*>(from);
+  if (largePagesSlow) madvise(range, to - from, MADV_NOHUGEPAGE);
+  const long began = NowNs();
+  if (madvise(range, to - from, MADV_POPULATE_WRITE) == 0) {
+    const auto largePages = static_cast<long>(std::max<uintptr_t>(1, (to - from) / kLargePage));
+    if (NowNs() - began > kSlowLargePageNs * largePages) largePagesSlow = true;
+    return true;
+  }
   if (errno != EINVAL) return false;
   for (uintptr_t at = from; at < to; at += page) {
     auto* byte = reinterpret_cast<volatile unsigned char*>(at);

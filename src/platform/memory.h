@@ -10,8 +10,8 @@
 void* ReserveAddressSpace(size_t bytes, size_t alignment);
 
 // Makes the whole pages of [start, start + bytes) of a reserved range usable,
-// in large pages where the system has them. False when the system has no
-// memory to give.
+// in large pages while the system has them ready. False when the system has
+// no memory to give.
 bool CommitMemory(void* start, size_t bytes);
 
 // Maps in the pages of committed memory now, all in one request, so filling it

@@ -2,7 +2,8 @@
 // side with reading and writing the same bytes raw (64 KiB blocks, as cat
 // reads; the raw write is synced like a save) and with a whole run of cat.
 // Counters: the times in ms, the load's ratio to each raw read, and the
-// resident memory the loaded chain takes per ride. BM_AllocationFloor times the
+// resident memory the loaded chain takes per ride. The benchmark's own time
+// column also counts making the file and the processes; the counters do not. BM_AllocationFloor times the
 // allocations alone, the part of a load no file format changes;
 // BM_InsertNewestRide adds a ride dated after all others to the loaded chain.
 #include <benchmark/benchmark.h>
@@ -168,36 +169,39 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
 // Loads in fresh processes only: a load in this process would leave its ride
 // memory for the children to inherit, so BM_InsertNewestRide and BM_SaveRides,
 // which load here, come last.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Figures are medians: now and then the kernel stops a load to gather free
+// memory into large pages, and a mean would smear that over every run; the
+// slowest load is shown beside them.
 void BM_LoadRides(benchmark::State& state) {
   const long rides = state.range(0);
   Prepare(rides);
-  double raw = 0, cat = 0, ours = 0;
-  std::vector<double> loads;
+  std::vector<double> raw, cat, loads;
   LoadFigures f{};
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(RawRead(kRideFileName));
     auto t1 = std::chrono::steady_clock::now();
-    raw += Ms(t1 - t0);
-    cat += CatMs(kRideFileName);
+    raw.push_back(Ms(t1 - t0));
+    cat.push_back(CatMs(kRideFileName));
     f = LoadInAFreshProcess();
     if (f.rides != rides) state.SkipWithError("not every ride loaded");
-    ours += f.ms;
     loads.push_back(f.ms);
   }
-  std::sort(loads.begin(), loads.end());
-  const double n = static_cast<double>(state.iterations());
-  state.counters["raw_read_ms"] = raw / n;
-  state.counters["cat_ms"] = cat / n;
-  state.counters["load_ms"] = ours / n;
-  state.counters["load_per_raw"] = ours / raw;
-  state.counters["load_per_cat"] = ours / cat;
-  state.counters["load_median_ms"] = loads[loads.size() / 2];
-  state.counters["load_max_ms"] = loads.back();
+  state.counters["raw_read_ms"] = Median(raw);
+  state.counters["cat_ms"] = Median(cat);
+  state.counters["load_ms"] = Median(loads);
+  state.counters["load_per_raw"] = Median(loads) / Median(raw);
+  state.counters["load_per_cat"] = Median(loads) / Median(cat);
+  state.counters["slowest_load_ms"] = *std::max_element(loads.begin(), loads.end());
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
 }
 BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(kMillion)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(10 * kMillion)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(10 * kMillion)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_AllocationFloor(benchmark::State& state) {
   const long rides = state.range(0);

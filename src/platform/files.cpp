@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 

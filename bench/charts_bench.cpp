@@ -85,7 +85,10 @@ void BM_ChartToGraphicsSequence(benchmark::State& state) {
   CloseGraph();
 }
 BENCHMARK(BM_ChartToGraphicsSequence)
-    ->Arg(0)->Arg(1)
-    ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

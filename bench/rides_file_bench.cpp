@@ -216,7 +216,11 @@ void BM_AllocationFloor(benchmark::State& state) {
   state.counters["allocate_ms"] = ms / static_cast<double>(state.iterations());
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
 }
-BENCHMARK(BM_AllocationFloor)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Iterations(5)
+BENCHMARK(BM_AllocationFloor)
+    ->ArgName("rides")
+    ->Arg(kMillion)
+    ->Arg(10 * kMillion)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 // Today's ride added to a long journal: the newest ride links in at the end.
@@ -238,7 +242,8 @@ BENCHMARK(BM_InsertNewestRide)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMilli
 
 void BM_SaveRides(benchmark::State& state) {
   Prepare(state.range(0));
-  LoadRides();  double raw = 0, ours = 0;
+  LoadRides();
+  double raw = 0, ours = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     RawWrite("raw.dat");
@@ -261,7 +266,11 @@ void BM_SaveRides(benchmark::State& state) {
   std::filesystem::remove("raw.dat");
   FreeAllRides();
 }
-BENCHMARK(BM_SaveRides)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Iterations(3)
+BENCHMARK(BM_SaveRides)
+    ->ArgName("rides")
+    ->Arg(kMillion)
+    ->Arg(10 * kMillion)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

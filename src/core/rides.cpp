@@ -57,11 +57,10 @@ uint32_t Get32(const uint8_t* p) {
 // On a little-endian machine the fields of a record lie in memory in the
 // order and form of the file, but for one byte of padding before weight: a
 // load copies two runs of bytes instead of fourteen fields.
-constexpr bool kFileOrderInMemory =
-    std::endian::native == std::endian::little && offsetof(RideRecord, rideDate) == 8 &&
-    offsetof(RideRecord, miles) == 12 && offsetof(RideRecord, user2) == 26 && offsetof(RideRecord, weight) == 28 &&
-    offsetof(RideRecord, pulse) == 30 && offsetof(RideRecord, reportMark) == 31;
-
+constexpr bool kFileOrderInMemory = std::endian::native == std::endian::little && offsetof(RideRecord, rideDate) == 8 &&
+                                    offsetof(RideRecord, miles) == 12 && offsetof(RideRecord, user2) == 26 &&
+                                    offsetof(RideRecord, weight) == 28 && offsetof(RideRecord, pulse) == 30 &&
+                                    offsetof(RideRecord, reportMark) == 31;
 
 // The rides the file held beyond those that fitted in memory would be lost by
 // the next save, which writes only the chain. A copy of the whole file is kept
@@ -101,11 +100,11 @@ constexpr size_t kStoreRecords = size_t{1} << 32;  // every number a link can ho
 constexpr size_t kCommitStep = size_t{2} << 20;    // bytes, one large page
 constexpr size_t kRecordsPerStep = kCommitStep / sizeof(RideRecord);
 
-size_t storeCapacity = 0;   // records reserved
-size_t storeCommitted = 0;  // records usable
-size_t storePrefaulted = 0; // records whose pages are mapped in
-size_t storeTop = 0;        // records below it have been handed out; the first never is
-size_t ridesHeld = 0;       // handed out and not released
+size_t storeCapacity = 0;    // records reserved
+size_t storeCommitted = 0;   // records usable
+size_t storePrefaulted = 0;  // records whose pages are mapped in
+size_t storeTop = 0;         // records below it have been handed out; the first never is
+size_t ridesHeld = 0;        // handed out and not released
 RideRecord* freeRides = nullptr;
 
 // A chain known to be in date order takes a new ride from its end; one read

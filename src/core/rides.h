@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 
 struct RideRecord;
 

@@ -413,8 +413,8 @@ TEST_F(RidesTest, LongJournalsLoadWholeAndInOrderUpToTheMemoryThereIs) {
     long cap;  // negative: none
     long loaded;
   } cases[] = {
-      {2114, -1, 2114}, {2115, -1, 2115}, {65535, -1, 65535}, {65536, -1, 65536}, {70001, -1, 70001},
-      {5000, 3000, 3000}, {5000, 2114, 2114}, {4228, 4228, 4228},
+      {2114, -1, 2114},   {2115, -1, 2115},   {65535, -1, 65535}, {65536, -1, 65536},
+      {70001, -1, 70001}, {5000, 3000, 3000}, {5000, 2114, 2114}, {4228, 4228, 4228},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rides << " rides, cap " << c.cap);
@@ -431,7 +431,8 @@ TEST_F(RidesTest, LongJournalsLoadWholeAndInOrderUpToTheMemoryThereIs) {
     bool linked = true, decoded = true;
     for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide, ++count) {
       linked &= r->prevRide == prev;
-      decoded &= r->rideDate == count / 3 && r->pulse == static_cast<uint8_t>(72 + count) && r->user2 == static_cast<uint8_t>(9 + count);
+      decoded &= r->rideDate == count / 3 && r->pulse == static_cast<uint8_t>(72 + count) &&
+                 r->user2 == static_cast<uint8_t>(9 + count);
       prev = r;
     }
     EXPECT_TRUE(linked);

@@ -107,8 +107,13 @@ void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride);  // li
 void LoadRides();
 void SaveRides();
 void NewRide();
+// Links currentRide in before the first later ride, after every ride of its
+// date. The chain remembers whether it is in date order, which lets a new ride
+// be placed from the end; so a linked ride's date changes only by unlinking
+// the ride and inserting it again (as Edit Ride does).
 void InsertRideByDate();
-// Links a record after lastRide, whatever its date (loading keeps the file's order).
+// Links a record after lastRide, whatever its date (loading keeps the file's
+// order); a record dated before lastRide leaves the chain out of date order.
 void LinkRideAtEnd(RideRecord* ride);
 void DeleteCurrentRide();
 

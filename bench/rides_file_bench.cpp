@@ -39,7 +39,8 @@ class SilentConsole : public Console {
 };
 
 SilentConsole console;
-std::vector<char> fileBytes;
+std::vector<char> expectedBytes;  // the file's bytes, for the save benchmark only
+bool keepBytes = false;
 std::filesystem::path workDir;
 long preparedRides = 0;
 
@@ -63,10 +64,14 @@ void MakeWorkDir() {
 }
 
 // The ride file of `rides` rides, in date order as the program writes it.
-void Prepare(long rides) {
+void Prepare(long rides, bool withBytes = false) {
   MakeWorkDir();
-  if (preparedRides == rides) return;
+  if (preparedRides == rides && (!withBytes || !expectedBytes.empty())) return;
+  keepBytes = withBytes;
   preparedRides = rides;
+  // The bytes stay only as long as the benchmark needs them: held here, their
+  // memory would be missing from what the kernel has ready for the loads.
+  std::vector<char>& fileBytes = expectedBytes;
   fileBytes.assign(static_cast<size_t>(rides) * kRideFileRecordSize, 0);
   RideRecord ride{};
   ride.miles = DoubleToReal6(12.5);
@@ -78,6 +83,7 @@ void Prepare(long rides) {
     EncodeRide(ride, reinterpret_cast<uint8_t*>(fileBytes.data()) + i * kRideFileRecordSize);
   }
   std::ofstream(kRideFileName, std::ios::binary).write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
+  if (!keepBytes) std::vector<char>().swap(fileBytes);
 }
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -108,6 +114,7 @@ size_t RawRead(const char* name) {
 }
 
 void RawWrite(const char* name) {
+  const std::vector<char>& fileBytes = expectedBytes;
   const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   for (size_t done = 0; done < fileBytes.size();) {
     const size_t n = std::min<size_t>(1 << 16, fileBytes.size() - done);
@@ -132,7 +139,20 @@ long ResidentBytes() {
 struct LoadFigures {
   double ms, residentPerRide;
   long rides;
+  double largePageShare;  // of the resident memory the load added
 };
+
+// Memory of the process held in large pages. Whether the kernel had them
+// ready decides most of a load's time, so each figure says how it went.
+long LargePageBytes() {
+  long kb = 0;
+  std::FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
+  char line[256];
+  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "AnonHugePages: %ld kB", &kb) == 1) break;
+  if (f) std::fclose(f);
+  return kb * 1024;
+}
 
 // Only the allocations: one AllocateRide per ride, linked, no file: the floor
 // of any load that keeps one record per ride.
@@ -149,11 +169,12 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
   if (pipe(result) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
-    const long residentBefore = ResidentBytes();
+    const long residentBefore = ResidentBytes(), largeBefore = LargePageBytes();
     auto t0 = std::chrono::steady_clock::now();
     load();
     auto t1 = std::chrono::steady_clock::now();
-    LoadFigures f{Ms(t1 - t0), double(ResidentBytes() - residentBefore) / double(preparedRides), 0};
+    const double added = double(ResidentBytes() - residentBefore);
+    LoadFigures f{Ms(t1 - t0), added / double(preparedRides), 0, double(LargePageBytes() - largeBefore) / added};
     for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) ++f.rides;
     if (write(result[1], &f, sizeof f) != sizeof f) _exit(1);
     _exit(0);
@@ -180,7 +201,7 @@ double Median(std::vector<double> values) {
 void BM_LoadRides(benchmark::State& state) {
   const long rides = state.range(0);
   Prepare(rides);
-  std::vector<double> raw, cat, loads;
+  std::vector<double> raw, cat, loads, large;
   LoadFigures f{};
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
@@ -191,6 +212,7 @@ void BM_LoadRides(benchmark::State& state) {
     f = LoadInAFreshProcess();
     if (f.rides != rides) state.SkipWithError("not every ride loaded");
     loads.push_back(f.ms);
+    large.push_back(f.largePageShare);
   }
   state.counters["raw_read_ms"] = Median(raw);
   state.counters["cat_ms"] = Median(cat);
@@ -199,6 +221,7 @@ void BM_LoadRides(benchmark::State& state) {
   state.counters["load_per_cat"] = Median(loads) / Median(cat);
   state.counters["slowest_load_ms"] = *std::max_element(loads.begin(), loads.end());
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
+  state.counters["large_pages"] = Median(large);
 }
 BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(kMillion)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(10 * kMillion)->Iterations(9)->Unit(benchmark::kMillisecond);
@@ -241,7 +264,8 @@ void BM_InsertNewestRide(benchmark::State& state) {
 BENCHMARK(BM_InsertNewestRide)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Unit(benchmark::kNanosecond);
 
 void BM_SaveRides(benchmark::State& state) {
-  Prepare(state.range(0));
+  Prepare(state.range(0), true);
+  const std::vector<char>& fileBytes = expectedBytes;
   LoadRides();
   double raw = 0, ours = 0;
   for (auto _ : state) {

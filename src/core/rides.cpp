@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "core/app.h"
@@ -85,10 +86,11 @@ void ReportOutOfMemory() {
 // allocation for as many rides as a link can number (or as much as the process
 // may have) and made usable as it fills: records never move, and a ride costs
 // its 32 bytes and no bookkeeping. Loading makes room for the whole file in one
-// step, its pages mapped in at once, which saves most of a load's time. A
-// released record goes on a free list (linked through its prevRide) and is
-// handed out again first; once every ride is released, the store starts again
-// from its beginning. The memory stays for the whole run.
+// step and has the pages mapped in a large page at a time just ahead of the
+// records it fills, which saves most of a load's time. A released record goes
+// on a free list (linked through its prevRide) and is handed out again first;
+// once every ride is released, the store starts again from its beginning. The
+// memory stays for the whole run.
 
 RideRecord* rideStore = nullptr;
 
@@ -290,7 +292,7 @@ size_t LinkRecordsRead(const uint8_t* in, size_t count) {
   // Side by side, each record's neighbours are the numbers beside its own.
   const auto first = static_cast<uint32_t>(run - rideStore);
   PrefaultStoreUpTo(first + taken);
-  DayNumber previousDate = lastRide != nullptr ? lastRide->rideDate : run->rideDate;
+  DayNumber previousDate = lastRide != nullptr ? lastRide->rideDate : std::numeric_limits<DayNumber>::min();
   bool inOrder = true;
   for (size_t i = 0; i < taken; ++i) {
     RideRecord& ride = run[i];

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,6 +35,20 @@ constexpr size_t kLargePage = size_t{2} << 20;
 // run takes small ones.
 constexpr long kSlowLargePageNs = 1000000;
 bool largePagesSlow = false;
+
+// Large pages come only to ranges that ask for them: the kernel's setting is
+// "madvise". Where it gives them to every range ("always"), it hands them out
+// without stopping to gather them, which asking would make it do.
+bool LargePagesOnRequest() {
+  static const bool onRequest = [] {
+    std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    char setting[128] = {};
+    const bool read = f != nullptr && std::fgets(setting, sizeof setting, f) != nullptr;
+    if (f != nullptr) std::fclose(f);
+    return read && std::strstr(setting, "[madvise]") != nullptr;
+  }();
+  return onRequest;
+}
 
 long NowNs() {
   timespec now{};
@@ -64,7 +80,7 @@ bool CommitMemory(void* start, size_t bytes) {
   // Large pages: one page fault where small pages take 512, which makes the
   // memory for millions of rides ready several times sooner. Advice only;
   // where it is refused, small pages do.
-  if (!largePagesSlow) madvise(range, bytes, MADV_HUGEPAGE);
+  if (!largePagesSlow && LargePagesOnRequest()) madvise(range, bytes, MADV_HUGEPAGE);
   return true;
 }
 

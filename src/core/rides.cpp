@@ -86,10 +86,10 @@ void ReportOutOfMemory() {
 // allocation for as many rides as a link can number (or as much as the process
 // may have) and made usable as it fills: records never move, and a ride costs
 // its 32 bytes and no bookkeeping. Loading makes room for the whole file in one
-// step and has the pages mapped in a large page at a time just ahead of the
-// records it fills, which saves most of a load's time. A released record goes
-// on a free list (linked through its prevRide) and is handed out again first;
-// once every ride is released, the store starts again from its beginning. The
+// step and has its pages mapped in on a second thread while it reads the file
+// into them, which saves most of a load's time. A released record goes on a
+// free list (linked through its prevRide) and is handed out again first; once
+// every ride is released, the store starts again from its beginning. The
 // memory stays for the whole run.
 
 RideRecord* rideStore = nullptr;
@@ -104,7 +104,6 @@ constexpr size_t kRecordsPerStep = kCommitStep / sizeof(RideRecord);
 
 size_t storeCapacity = 0;    // records reserved
 size_t storeCommitted = 0;   // records usable
-size_t storePrefaulted = 0;  // records whose pages are mapped in
 size_t storeTop = 0;         // records below it have been handed out; the first never is
 size_t ridesHeld = 0;        // handed out and not released
 RideRecord* freeRides = nullptr;
@@ -155,22 +154,21 @@ size_t TakeRun(size_t wanted, RideRecord*& run) {
   return wanted;
 }
 
-// Room for `rides` more rides in one step. Where the system refuses, the
-// rides are taken a step at a time until memory runs out.
+// Room for `rides` more rides in one step, its pages mapped in while the
+// rides are read into it. Where the system refuses, the rides are taken a step
+// at a time until memory runs out.
 void MakeRoomFor(size_t rides) {
-  if (ReserveStore() && rides <= storeCapacity - storeTop) CommitStoreUpTo(storeTop + rides);
+  if (!ReserveStore() || rides > storeCapacity - storeTop || !CommitStoreUpTo(storeTop + rides)) return;
+  PrefaultAhead(rideStore + storeTop, rides * sizeof(RideRecord));
 }
 
-// Maps in the pages of the first `records` records a large page at a time,
-// just before a load fills them: one request where page faults would take
-// hundreds, and each page still in the cache, freshly zeroed, when it is
-// filled.
-void PrefaultStoreUpTo(size_t records) {
-  if (records <= storePrefaulted) return;
-  const size_t upTo = std::min((records + kRecordsPerStep - 1) / kRecordsPerStep * kRecordsPerStep, storeCommitted);
-  PrefaultMemory(rideStore + storePrefaulted, (upTo - storePrefaulted) * sizeof(RideRecord));
-  storePrefaulted = upTo;
-}
+// Waits for the pages of MakeRoomFor at the end of a load, however it ends.
+struct PrefaultFinished {
+  PrefaultFinished() = default;
+  PrefaultFinished(const PrefaultFinished&) = delete;
+  PrefaultFinished& operator=(const PrefaultFinished&) = delete;
+  ~PrefaultFinished() { FinishPrefault(); }
+};
 
 void NoteOrderAtEnd(const RideRecord& ride) {
   if (lastRide != nullptr && ride.rideDate < lastRide->rideDate) chainInDateOrder = false;
@@ -291,7 +289,6 @@ size_t LinkRecordsRead(const uint8_t* in, size_t count) {
   }
   // Side by side, each record's neighbours are the numbers beside its own.
   const auto first = static_cast<uint32_t>(run - rideStore);
-  PrefaultStoreUpTo(first + taken);
   DayNumber previousDate = lastRide != nullptr ? lastRide->rideDate : std::numeric_limits<DayNumber>::min();
   bool inOrder = true;
   for (size_t i = 0; i < taken; ++i) {
@@ -329,6 +326,7 @@ bool ReadRideFile() {
   if (!PlatformFileExists(kRideFileName)) return true;
 
   InputFile file(kRideFileName);
+  const PrefaultFinished prefaultFinished;
   MakeRoomFor(static_cast<size_t>(file.Size() / kRideFileRecordSize));
   static uint8_t chunk[kRecordsPerChunk * kRideFileRecordSize];
   bool outOfMemory = false;

@@ -1,14 +1,19 @@
 #include "platform/memory.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELOMAR_ASAN 1
@@ -21,7 +26,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-// Older kernels lack it; they get their pages touched one by one instead.
+// Older kernels lack it; their pages come by page faults as they are filled.
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -34,7 +39,7 @@ constexpr size_t kLargePage = size_t{2} << 20;
 // milliseconds a page; small pages never wait for that, so from then on the
 // run takes small ones.
 constexpr long kSlowLargePageNs = 1000000;
-bool largePagesSlow = false;
+std::atomic<bool> largePagesSlow{false};
 
 // Large pages come only to ranges that ask for them: the kernel's setting is
 // "madvise". Where it gives them to every range ("always"), it hands them out
@@ -84,29 +89,64 @@ bool CommitMemory(void* start, size_t bytes) {
   return true;
 }
 
-// The pool may have poisoned its memory already; touching it here is no use of it.
-#if VELOMAR_ASAN
-__attribute__((no_sanitize_address))
-#endif
-bool PrefaultMemory(void* start, size_t bytes) {
-  // Whole pages: the pages the range touches.
+namespace {
+
+// Maps in the whole pages of [from, to) in one request, without writing to
+// them (so a page another thread is filling is left as it is). False where
+// the kernel has no such request. Notes large pages that come slowly.
+bool Populate(uintptr_t from, uintptr_t to) {
+  const long began = NowNs();
+  if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) return false;
+  const auto largePages = static_cast<long>(std::max<uintptr_t>(1, (to - from) / kLargePage));
+  if (NowNs() - began > kSlowLargePageNs * largePages) largePagesSlow = true;
+  return true;
+}
+
+// Where large pages come only on request, the rest of a range that asked for
+// them takes small ones once they come slowly.
+void TakeSmallPages(uintptr_t from, uintptr_t to) {
+  if (from < to && LargePagesOnRequest()) madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+}
+
+// The thread of PrefaultAhead; never left running past FinishPrefault, so a
+// process forked later has no thread missing.
+std::thread ahead;
+
+}  // namespace
+
+void PrefaultAhead(void* start, size_t bytes) {
+  FinishPrefault();
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
   const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
-  void* range = reinterpret_cast<void*>(from);
-  if (largePagesSlow) madvise(range, to - from, MADV_NOHUGEPAGE);
-  const long began = NowNs();
-  if (madvise(range, to - from, MADV_POPULATE_WRITE) == 0) {
-    const auto largePages = static_cast<long>(std::max<uintptr_t>(1, (to - from) / kLargePage));
-    if (NowNs() - began > kSlowLargePageNs * largePages) largePagesSlow = true;
-    return true;
+  try {
+    ahead = std::thread([from, to] {
+      // Signals are for the program's own thread, which handles them.
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      // A large page at a time, each on its own boundary. Once large pages
+      // come slowly, the rest of the range is told to take small ones at
+      // once, so the pages the filler reaches first are small as well.
+      bool slow = largePagesSlow;
+      if (slow) TakeSmallPages(from, to);
+      for (uintptr_t at = from; at < to;) {
+        const uintptr_t end = std::min(to, (at + kLargePage) & ~(uintptr_t{kLargePage} - 1));
+        if (!Populate(at, end)) return;
+        if (!slow && largePagesSlow) {
+          slow = true;
+          TakeSmallPages(end, to);
+        }
+        at = end;
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the pages come by page faults as they are filled.
   }
-  if (errno != EINVAL) return false;
-  for (uintptr_t at = from; at < to; at += page) {
-    auto* byte = reinterpret_cast<volatile unsigned char*>(at);
-    *byte = *byte;
-  }
-  return true;
+}
+
+void FinishPrefault() {
+  if (ahead.joinable()) ahead.join();
 }
 
 void PoisonMemory(void* start, size_t bytes) {

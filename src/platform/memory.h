@@ -14,9 +14,13 @@ void* ReserveAddressSpace(size_t bytes, size_t alignment);
 // no memory to give.
 bool CommitMemory(void* start, size_t bytes);
 
-// Maps in the pages of committed memory now, all in one request, so filling it
-// causes no page faults one by one. False when the system could not.
-bool PrefaultMemory(void* start, size_t bytes);
+// Maps in the pages of committed memory on a thread of its own, a large page
+// at a time from the start, while the caller goes on to fill them: a page the
+// caller reaches first, it maps in itself by a page fault. Returns at once;
+// FinishPrefault waits for the thread, and must be called before the process
+// forks.
+void PrefaultAhead(void* start, size_t bytes);
+void FinishPrefault();
 
 // Under AddressSanitizer, marks memory of a pool as out of bounds (Poison) or
 // usable again (Unpoison), so a use after release is still caught although the

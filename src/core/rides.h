@@ -36,7 +36,6 @@ class RideLink {
     link.index_ = index;
     return link;
   }
-  uint32_t Index() const { return index_; }
 
  private:
   static uint32_t IndexOf(const RideRecord* ride);

@@ -36,8 +36,8 @@ namespace {
 constexpr size_t kLargePage = size_t{2} << 20;
 // A free large page is ready in about a tenth of this. One that takes longer
 // is being gathered by the kernel from scattered free memory, several
-// milliseconds a page; small pages never wait for that, so from then on the
-// run takes small ones.
+// milliseconds a page; small pages never wait for that, so once large pages
+// come slowly the run takes small ones.
 constexpr long kSlowLargePageNs = 1000000;
 std::atomic<bool> largePagesSlow{false};
 
@@ -98,7 +98,10 @@ bool Populate(uintptr_t from, uintptr_t to) {
   const long began = NowNs();
   if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) return false;
   const auto largePages = static_cast<long>(std::max<uintptr_t>(1, (to - from) / kLargePage));
-  if (NowNs() - began > kSlowLargePageNs * largePages) largePagesSlow = true;
+  // One slow page may be a mishap; two in a row are the state of the system.
+  static int slowInARow = 0;
+  slowInARow = NowNs() - began > kSlowLargePageNs * largePages ? slowInARow + 1 : 0;
+  if (slowInARow >= 2) largePagesSlow = true;
   return true;
 }
 

@@ -6,6 +6,7 @@ VELOMAR_BUILD_PACKAGES=(
   libglib2.0-dev       # chafa's headers and pkg-config file need GLib's
   libcups2-dev         # the print queue
   libpng-dev zlib1g-dev
+  libcli11-dev         # the command line: options and commands
   hershey-fonts-data   # stroke font, compiled in at build time
   console-setup-linux  # 8 x 8 bitmap font, compiled in at build time
 )

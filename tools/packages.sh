@@ -9,9 +9,12 @@ VELOMAR_BUILD_PACKAGES=(
   libcli11-dev         # the command line: options and commands
   hershey-fonts-data   # stroke font, compiled in at build time
   console-setup-linux  # 8 x 8 bitmap font, compiled in at build time
+  libpugixml-dev       # GPX and TCX files
+  libgeographiclib-dev # track lengths on the WGS84 ellipsoid
 )
 VELOMAR_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev   # reads the JSON export back in its tests
   tmux                 # end-to-end runs of the real binary
   cups cups-client     # a real print queue for the printing test
 )

@@ -11,7 +11,7 @@
 #include "core/lists.h"
 #include "core/rides.h"
 #include "exchange/activity.h"
-#include "exchange/ride_csv.h"
+#include "exchange/ride_table.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "exchange/text.h"
+#include "exchange/texts.h"
 #include "platform/host.h"
 
 namespace {

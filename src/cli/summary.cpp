@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "core/journal.h"
 #include "core/lists.h"
-#include "exchange/text.h"
+#include "exchange/texts.h"
 #include "platform/program_exit.h"
 
 const char* const kNotDefinedGroup = "(not defined)";

@@ -1,0 +1,142 @@
+#include "exchange/texts.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
+
+#include "platform/cp437.h"
+
+namespace {
+
+struct Utf8Glyph {
+  char bytes[3];
+  uint8_t size;
+};
+
+// The UTF-8 of every byte's glyph, made once from the program's table.
+const std::array<Utf8Glyph, 256>& Utf8Glyphs() {
+  static const std::array<Utf8Glyph, 256> glyphs = [] {
+    std::array<Utf8Glyph, 256> g{};
+    for (int b = 0; b < 256; ++b) {
+      const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(b));
+      Utf8Glyph& u = g[b];
+      if (c < 0x80) {
+        u = {{static_cast<char>(c)}, 1};
+      } else if (c < 0x800) {
+        u = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))}, 2};
+      } else {  // the table has nothing beyond the basic plane
+        u = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))},
+             3};
+      }
+    }
+    return g;
+  }();
+  return glyphs;
+}
+
+struct GlyphByte {
+  char32_t glyph;
+  uint8_t byte;
+  bool operator<(const GlyphByte& o) const { return glyph < o.glyph; }
+};
+
+// The exact inverse of the glyph table, sorted for searching.
+const std::array<GlyphByte, 256>& GlyphsSorted() {
+  static const std::array<GlyphByte, 256> sorted = [] {
+    std::array<GlyphByte, 256> s{};
+    for (int b = 0; b < 256; ++b) s[b] = {Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
+    std::sort(s.begin(), s.end());
+    return s;
+  }();
+  return sorted;
+}
+
+int GlyphToByte(char32_t c) {
+  const auto& s = GlyphsSorted();
+  const auto it = std::lower_bound(s.begin(), s.end(), GlyphByte{c, 0});
+  if (it != s.end() && it->glyph == c) return it->byte;
+  // Look-alikes a keyboard gives (Greek beta for the sharp s) count as on the
+  // keyboard; the glyphs of control bytes were found above.
+  return UnicodeToCp437(c);
+}
+
+// Decodes one UTF-8 character at text[i], advancing i; -1 for a malformed,
+// overlong or surrogate sequence.
+long DecodeUtf8(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  int more;
+  char32_t c;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, c = lead & 0x07, least = 0x10000;
+  } else {
+    return -1;
+  }
+  if (text.size() - i <= static_cast<size_t>(more)) return -1;
+  for (int k = 1; k <= more; ++k) {
+    const uint8_t b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return -1;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+  i += more + 1;
+  return static_cast<long>(c);
+}
+
+}  // namespace
+
+void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
+  const auto& glyphs = Utf8Glyphs();
+  for (const char ch : cp437) {
+    const Utf8Glyph& g = glyphs[static_cast<uint8_t>(ch)];
+    out.append(g.bytes, g.size);
+  }
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  AppendCp437AsUtf8(cp437, out);
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const long c = DecodeUtf8(utf8, i);
+    if (c < 0) return std::nullopt;
+    const int b = GlyphToByte(static_cast<char32_t>(c));
+    if (b < 0) return std::nullopt;
+    out.push_back(static_cast<char>(b));
+  }
+  return out;
+}
+
+std::string MilesText(const Real6& miles) {
+  const double value = Real6ToDouble(miles);
+  char text[400];
+  // Few decimals first: a distance typed as 12.3 is stored as the Real6
+  // nearest to 12.3, and "12.3" is what reads back to it.
+  for (int decimals = 0; decimals <= 17; ++decimals) {
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    double back = 0;
+    std::from_chars(text, end, back);
+    if (DoubleToReal6(back) == miles) return std::string(text, end);
+  }
+  // Far outside any ride's distance: the double itself, which is exact.
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}

@@ -46,8 +46,6 @@ TEST(ParseCommandLine, AcceptsEachCommandWithItsOptions) {
          return c.dir == "j" && c.attributes[Bike] == "Red Racer" && c.attributes[User2] == "x" &&
                 !c.attributes[Start] && c.dryRun && c.files.size() == 1;
        }},
-      // An empty text names the attribute as not defined; it is still given.
-      {"import --route= r.tcx", [](const CommandLine& c) { return c.attributes[Route] == ""; }},
       {"import -- -odd-name.gpx", [](const CommandLine& c) { return c.files == std::vector<std::string>{"-odd-name.gpx"}; }},
       {"export", [](const CommandLine& c) { return c.command == Command::Export && c.format == "csv" && !c.output; }},
       {"export --format json --output out.json",
@@ -71,6 +69,13 @@ TEST(ParseCommandLine, AcceptsEachCommandWithItsOptions) {
     ASSERT_NO_THROW(line = ParseCommandLine(Words(k.args)));
     EXPECT_TRUE(k.holds(line));
   }
+}
+
+TEST(ParseCommandLine, AnEmptyTextIsGivenAsEmpty) {
+  // The shell's --route "" names the attribute as not defined.
+  const CommandLine line = ParseCommandLine({"import", "--route", "", "r.tcx"});
+  EXPECT_EQ(line.attributes[Route], "");
+  EXPECT_EQ(line.files, std::vector<std::string>{"r.tcx"});
 }
 
 TEST(ParseCommandLine, RefusesBadUsageWithOneLineNamingTheFault) {

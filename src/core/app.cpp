@@ -2,6 +2,7 @@
 // before a report or a chart is allowed to run.
 #include "core/app.h"
 
+#include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "platform/graphics.h"
@@ -140,6 +141,7 @@ void StartUp() {
 
   // Failed ride allocations already yield nullptr (AllocateRide), so there is
   // no memory policy to install.
+  RecoverInterruptedChange();
   LoadLists();
   LoadRides();
 }

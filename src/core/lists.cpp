@@ -83,30 +83,29 @@ bool CloseList(AttributeList& list, int lines, const std::string& lastLine) {
   return fits;
 }
 
-void ReadList(AttributeList& list, const std::string& fileName) {
-  InputFile file(fileName);
-  ListReader reader(list);
-  char chunk[4096];
-  while (!reader.ended) {
-    const size_t got = file.Read(chunk, sizeof chunk);
-    reader.Feed(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  file.Close();
-  reader.Finish();
-  if (!CloseList(list, reader.lines, reader.lastLine)) {
-    // The items past the 199th have no slot; the next save of this list would
-    // lose them, so the whole file is kept aside first and the rider is told.
-    const std::string backup = KeepBackupCopy(file.Name());
-    ShowStandardScreen();
-    ShowCentredNotice("  " + file.Name() + " has over 199 items: the whole file is kept in " + backup + "  ");
-  }
-}
-
 }  // namespace
 
 void SetListFileNames() {
   for (int kind = Bike; kind <= User2; ++kind) listFileNames[kind] = kFileNames[kind];
+}
+
+void ReadListFile(ListKind kind, std::string& overfullFile) {
+  AttributeList& list = attributeLists[kind];
+  ListReader reader(list);
+  if (PlatformFileExists(listFileNames[kind])) {
+    InputFile file(listFileNames[kind]);
+    char chunk[4096];
+    while (!reader.ended) {
+      const size_t got = file.Read(chunk, sizeof chunk);
+      reader.Feed(chunk, got);
+      if (got < sizeof chunk) break;
+    }
+    file.Close();
+    reader.Finish();
+    if (!CloseList(list, reader.lines, reader.lastLine)) overfullFile = file.Name();
+    return;
+  }
+  CloseList(list, 0, {});
 }
 
 void LoadLists() {
@@ -118,15 +117,27 @@ void LoadLists() {
       file.Write(std::string(kAddNewOption) + "\r\n");
       file.Commit();
     }
-    ReadList(attributeLists[kind], name);
+    std::string overfull;
+    ReadListFile(static_cast<ListKind>(kind), overfull);
+    if (!overfull.empty()) {
+      // The items past the 199th have no slot; the next save of this list would
+      // lose them, so the whole file is kept aside first and the rider is told.
+      const std::string backup = KeepBackupCopy(overfull);
+      ShowStandardScreen();
+      ShowCentredNotice("  " + overfull + " has over 199 items: the whole file is kept in " + backup + "  ");
+    }
+  }
+}
+
+void WriteListFile(ReplacementFile& file, const std::string* items, int count) {
+  for (int i = 0; i < count && i < kListSlots; ++i) {
+    file.Write(items[i]);
+    file.Write("\r\n", 2);
   }
 }
 
 void SaveList(const std::string& fileName, const std::string* items, int count) {
   ReplacementFile file(fileName);
-  for (int i = 0; i < count && i < kListSlots; ++i) {
-    file.Write(items[i]);
-    file.Write("\r\n", 2);
-  }
+  WriteListFile(file, items, count);
   file.Commit();
 }

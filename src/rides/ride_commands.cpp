@@ -59,7 +59,7 @@ bool EditRideCommand() {
     return false;
   }
   *saved = *currentRide;
-  EnterRide(true);
+  EnterRide(true, saved);
 
   if (sharedAnswer) {
     // The record that kept the old values now carries the edited ones and takes

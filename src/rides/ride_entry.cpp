@@ -7,6 +7,7 @@
 
 #include "core/app.h"
 #include "core/dates.h"
+#include "core/journal.h"
 #include "core/real6.h"
 #include "core/rides.h"
 #include "screen/colours.h"
@@ -237,9 +238,28 @@ void ShowListFull() {
   ShowCentredNotice(text, 13, kRed, kLightGrey);
 }
 
+// The copy of the ride being edited that Quit restores; none while adding.
+RideRecord* keptCopy = nullptr;
+
+// Writes the list with its new item and the rides that followed the entry.
+// The ride file gets the ride being edited as it was before the form (its copy),
+// since the form's values are not saved until saVe; the form goes on with them.
+void SaveItemAndRides(ListKind kind) {
+  RideRecord* ride = currentRide;
+  const RideRecord edited = *ride;
+  if (keptCopy != nullptr) {
+    *ride = *keptCopy;
+    ride->prevRide = edited.prevRide;
+    ride->nextRide = edited.nextRide;
+  }
+  SaveListsAndRides({kind});
+  *ride = edited;
+  currentRide = ride;
+}
+
 // The "Add New Option" entry was chosen: a new item takes its place and the
 // entry moves down one, so it stays last.
-void AddNewItem(AttributeList& list, uint8_t& listCount, uint8_t attribute, ListKind kind) {
+void AddNewItem(uint8_t listCount, ListKind kind) {
   if (listCount >= kListSlots) {
     // Asking for a name that cannot be kept would waste the rider's typing.
     ShowListFull();
@@ -248,19 +268,14 @@ void AddNewItem(AttributeList& list, uint8_t& listCount, uint8_t attribute, List
   std::string newItem;
   AskItemText(newItem);
   if (askLastKey == KeyEsc || newItem.empty()) return;
-  if (newItem.size() > static_cast<size_t>(kItemWidth)) newItem.resize(kItemWidth);
 
-  if (listCount == 0) {
-    // A list file emptied outside the program has lost its entry; it comes back behind the new item.
-    list.items[0] = newItem;
-    list.items[1] = kAddNewOption;
-    listCount = 2;
-  } else {
-    list.items[listCount] = list.items[listCount - 1];
-    list.items[attribute - 1] = newItem;
-    ++listCount;
-  }
-  SaveList(listFileNames[kind], list.items, listCount);
+  int ridesMoved = 0;
+  AddItemBeforeEntry(kind, newItem, currentRide, keptCopy, &ridesMoved);
+  const AttributeList& list = ListOf(kind);
+  if (ridesMoved == 0)
+    SaveList(listFileNames[kind], list.items, list.listCount);
+  else
+    SaveItemAndRides(kind);
 }
 
 }  // namespace
@@ -285,12 +300,13 @@ void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute
   KeyCode endKey = pickLastKey;
 
   bool addNewChosen = listCount == 0 || attribute == listCount;
-  if (addNewChosen) AddNewItem(list, listCount, attribute, kind);
+  if (addNewChosen) AddNewItem(listCount, kind);
   if (endKey == KeyEsc) attribute = 1;
   askLastKey = 0;
 }
 
-void EnterRide(bool /*editMode: the form is the same for adding and editing*/) {
+void EnterRide(bool /*editMode: the form is the same for adding and editing*/, RideRecord* copyForQuit) {
+  keptCopy = copyForQuit;
   RideRecord& ride = *currentRide;
   int16_t choice = OptionDate;
   do {
@@ -322,5 +338,6 @@ void EnterRide(bool /*editMode: the form is the same for adding and editing*/) {
       }
     }
   } while (choice != OptionSave && choice != OptionQuit);
+  keptCopy = nullptr;
   sharedAnswer = choice == OptionSave;
 }

@@ -258,6 +258,59 @@ TEST_F(RideCommandTest, DeleteWithNoRidesSaysSoAndClearsALeftoverFile) {
   EXPECT_FALSE(FileThere());
 }
 
+// A ride saved without a bike holds the number of "Add New Option"; the bike
+// added later for another ride takes that number, and must not become the
+// first ride's bike.
+TEST_F(RideCommandTest, ABikeAddedLaterIsNotTheBikeOfARideSavedWithout) {
+  AddRide("10");
+  ASSERT_EQ(firstRide->bike, 1);  // the entry, the only item
+  console.Keys({'b', KeyEnter});
+  Script("B\r");
+  AddRide("12");
+  EXPECT_EQ(ReadFile("Bike.VM"), "B\r\nAdd New Option\r\n");
+  ASSERT_EQ(File().size(), 2u * 31);
+  EXPECT_EQ(Record(0)[16], 2) << "the first ride still has no bike";
+  EXPECT_EQ(Record(1)[16], 1);
+  EXPECT_EQ(ListOf(Bike).Item(firstRide->bike), kAddNewOption);
+}
+
+// Ride 1 and ride 3 were saved without a bike (3, the entry of Trek, Cube).
+// Editing ride 1, the rider changes its distance and adds the bike Fox for it,
+// then leaves with Quit or saVe.
+TEST_F(EditRideTest, ANewItemInEditRideLeavesTheOtherRidesAndTheCopyOnTheEntry) {
+  struct Case {
+    KeyCode leave;
+    double miles;  // ride 1's afterwards
+    uint8_t bike;
+  };
+  for (const Case& c : {Case{'q', 10, 4}, Case{'v', 99, 3}}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.leave)));
+    FillList(Bike, {"Trek", "Cube"});
+    SaveList("Bike.VM", ListOf(Bike).items, 3);
+    firstRide->bike = lastRide->bike = 3;
+    firstRide->nextRide->bike = 1;
+    SaveRides();
+    console.Keys({KeyEnter, 'm', KeyAltD});
+    Script("99\rb");
+    console.Keys({KeyEnd, KeyEnter});
+    Script("Fox\r");
+    // The rides are saved with the list, each as stored: ride 1 as before the form.
+    console.Key(c.leave);
+    EXPECT_TRUE(EditRideCommand());
+    EXPECT_EQ(console.Pending(), 0u) << ScreenDump();
+    EXPECT_EQ(ReadFile("Bike.VM"), "Trek\r\nCube\r\nFox\r\nAdd New Option\r\n");
+    EXPECT_EQ(Real6ToDouble(firstRide->miles), c.miles);
+    EXPECT_EQ(firstRide->bike, c.bike);
+    EXPECT_EQ(firstRide->nextRide->bike, 1);
+    EXPECT_EQ(lastRide->bike, 4);
+    ASSERT_EQ(File().size(), 3u * 31);
+    EXPECT_DOUBLE_EQ(MilesOf(Record(0)), c.miles);
+    EXPECT_EQ(Record(0)[16], c.bike);
+    EXPECT_EQ(Record(1)[16], 1);
+    EXPECT_EQ(Record(2)[16], 4);
+  }
+}
+
 TEST_F(RideCommandTest, ViewWithNoRidesSaysSo) {
   console.Key(KeySpace);
   ViewRidesCommand();

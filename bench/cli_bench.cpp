@@ -4,7 +4,8 @@
 //   folder, beside reading the same files' bytes;
 // - export of 1,000,000 rides (CSV and JSON, to a file) beside writing the same
 //   number of bytes, and summary of them beside reading the ride file.
-// Counters: ms_per_ride (import) or ns_per_ride (export, summary), and MB.
+// Counters: per_ride, the time of one ride in ms (import) or ns (export,
+// summary) whatever unit the column shows, and MB, the bytes read or written.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -143,7 +144,7 @@ void Import(benchmark::State& state, const std::vector<std::string>& files) {
     state.ResumeTiming();
     if (ImportCommand(line, {devNull, devNull, false}) != 0) state.SkipWithError("import refused a file");
   }
-  state.counters["ms_per_ride"] = benchmark::Counter(
+  state.counters["per_ride"] = benchmark::Counter(
       kFiles / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["MB"] = static_cast<double>(TotalBytes(files)) / 1e6;
 }
@@ -155,7 +156,7 @@ void Read(benchmark::State& state, const std::vector<std::string>& files) {
   Prepare();
   for (auto _ : state)
     for (const std::string& f : files) benchmark::DoNotOptimize(ReadRegularFile(f));
-  state.counters["ms_per_ride"] = benchmark::Counter(
+  state.counters["per_ride"] = benchmark::Counter(
       kFiles / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["MB"] = static_cast<double>(TotalBytes(files)) / 1e6;
 }
@@ -174,7 +175,7 @@ void Export(benchmark::State& state, const char* format) {
   for (auto _ : state)
     if (ExportCommand(line, {devNull, devNull, false}) != 0) state.SkipWithError("export failed");
   exportedBytes[line.format == "json"] = static_cast<long>(fs::file_size(*line.output));
-  state.counters["ns_per_ride"] = benchmark::Counter(
+  state.counters["per_ride"] = benchmark::Counter(
       kJournalRides * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["MB"] = static_cast<double>(exportedBytes[line.format == "json"]) / 1e6;
 }
@@ -193,7 +194,7 @@ void WriteBytes(benchmark::State& state, int json) {
     fsync(fd);
     close(fd);
   }
-  state.counters["ns_per_ride"] = benchmark::Counter(
+  state.counters["per_ride"] = benchmark::Counter(
       kJournalRides * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["MB"] = static_cast<double>(exportedBytes[json]) / 1e6;
 }
@@ -209,7 +210,7 @@ void BM_Summary(benchmark::State& state) {
   fs::current_path(benchDir / "journal");
   for (auto _ : state)
     if (SummaryCommand(line, {devNull, devNull, false}) != 0) state.SkipWithError("summary failed");
-  state.counters["ns_per_ride"] = benchmark::Counter(
+  state.counters["per_ride"] = benchmark::Counter(
       kJournalRides * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -217,7 +218,7 @@ void BM_ReadRideFileBytes(benchmark::State& state) {
   Prepare();
   const std::string path = (benchDir / "journal" / "Velomar.dat").string();
   for (auto _ : state) benchmark::DoNotOptimize(ReadRegularFile(path));
-  state.counters["ns_per_ride"] = benchmark::Counter(
+  state.counters["per_ride"] = benchmark::Counter(
       kJournalRides * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

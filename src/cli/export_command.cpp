@@ -69,11 +69,29 @@ void WriteRides(std::ostream& out) {
     texts[kind].resize(kListSlots + 1);
     for (int n = 1; n < list.listCount; ++n) texts[kind][n] = Cp437ToUtf8(list.items[n - 1]);
   }
+  // The shortest text that reads back to a distance takes a search; a rider's
+  // distances repeat (the same commute, the same loop), so texts are kept by
+  // value in a small direct-mapped table.
+  struct CachedMiles {
+    Real6 miles;
+    bool filled = false;
+    std::string text;
+  };
+  std::vector<CachedMiles> milesTexts(4096);
+  auto milesTextOf = [&](const Real6& miles) -> const std::string& {
+    size_t h = 0;
+    for (uint8_t b : miles.bytes) h = h * 131 + b;
+    CachedMiles& slot = milesTexts[h % milesTexts.size()];
+    if (!slot.filled || !(slot.miles == miles)) {
+      slot.miles = miles;
+      slot.filled = true;
+      slot.text = MilesText(miles);
+    }
+    return slot.text;
+  };
   Writer writer(out);
   RideRow row;
   DayNumber lastDay = -1;
-  Real6 lastMiles;
-  std::string milesText = MilesText(lastMiles);
   for (const RideRecord* ride : RidesInDateOrder()) {
     if (ride->rideDate != lastDay) {
       lastDay = ride->rideDate;
@@ -81,10 +99,6 @@ void WriteRides(std::ostream& out) {
       row.year = date.year;
       row.month = date.month;
       row.day = date.day;
-    }
-    if (!(ride->miles == lastMiles)) {
-      lastMiles = ride->miles;
-      milesText = MilesText(lastMiles);
     }
     row.miles = Real6ToDouble(ride->miles);
     row.hours = ride->hours;
@@ -96,7 +110,7 @@ void WriteRides(std::ostream& out) {
     }
     row.weight = ride->weight != 0 ? std::optional<int>(ride->weight) : std::nullopt;
     row.pulse = ride->pulse != 0 ? std::optional<int>(ride->pulse) : std::nullopt;
-    writer.Add(row, milesText);
+    writer.Add(row, milesTextOf(ride->miles));
   }
   writer.Finish();
 }

@@ -22,6 +22,14 @@ const char* const kListNames[8] = {"", "Bike", "Start", "Finish", "Route", "Weat
 std::FILE* noticeStream = stderr;
 void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velomar: %s\n", text.c_str()); }
 
+// A file name as it may be printed: a name can hold any byte but '/' and NUL,
+// and a control character printed raw would be a command to the terminal.
+std::string ShownName(const std::string& name) {
+  std::string shown;
+  for (unsigned char c : name) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  return shown;
+}
+
 // The name a file is shown by: as the user gave it, not as it was made absolute.
 struct ImportFile {
   std::string shown;
@@ -165,7 +173,7 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   }
 
   std::vector<ImportFile> files;
-  for (size_t i = 0; i < line.files.size(); ++i) files.push_back({line.files[i], line.paths[i]});
+  for (size_t i = 0; i < line.files.size(); ++i) files.push_back({ShownName(line.files[i]), line.paths[i]});
 
   RideKeys stored;
   for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) stored.insert(KeyOf(*r));

@@ -186,9 +186,14 @@ TEST_F(ImportTest, ARefusedFileLeavesNothingAndTheOthersAreImported) {
     names.push_back(r.name);
   }
   names.push_back("missing.fit");
+  // A name that would be a command to the terminal is shown without its control bytes.
+  WriteFile("evil\x1b]0;pwned\x07.gpx", "not a ride");
+  names.push_back("evil\x1b]0;pwned\x07.gpx");
   EXPECT_EQ(Import(names), 65);
   for (const auto& r : refused) EXPECT_NE(err.find(r.reasonHas), std::string::npos) << err;
   EXPECT_NE(err.find("missing.fit: refused: cannot be read"), std::string::npos) << err;
+  EXPECT_NE(err.find("evil?]0;pwned?.gpx: refused"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos);
   EXPECT_EQ(out, "good.gpx: imported 2017-06-12, 6.91 miles, 1 h 00 min\n");
   ASSERT_EQ(Rides().size(), 1u);
   // The good row of the refused CSV file added neither its ride nor its bike.

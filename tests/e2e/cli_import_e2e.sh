@@ -23,6 +23,10 @@ cli_expect_rc 64 usage
 [ "$(sed -n 2p "$VM_TMP/usage.err")" = "try velomar --help" ] || vm_fail "usage: $(cat "$VM_TMP/usage.err")"
 [ "$(wc -l <"$VM_TMP/usage.err")" = 2 ] || vm_fail "usage: $(cat "$VM_TMP/usage.err")"
 
+cli_run nodir --dir "$VM_TMP/no such folder" summary
+cli_expect_rc 3 nodir
+grep -qF "no such folder" "$VM_TMP/nodir.err" || vm_fail "nodir: $(cat "$VM_TMP/nodir.err")"
+
 # The file is named from where the rider stands; the journal is --dir.
 cd "$files" || exit 1
 cli_run import --dir "$VM_WORK" import --bike "Gravel" --weather "Sunny" "morning ride.gpx"

@@ -12,7 +12,7 @@
 #include "help/help.h"
 #include "lists/list_maintenance.h"
 #include "platform/console_curses.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "reports/graph_reports.h"
 #include "reports/text_reports.h"
 #include "rides/ride_commands.h"

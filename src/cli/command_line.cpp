@@ -11,7 +11,7 @@
 #include "platform/console_curses.h"
 #include "platform/folder_lock.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 const char* const kUsageText =
     "Usage: velomar [--dir DIR]                 the menu program (needs a terminal)\n"

@@ -14,7 +14,7 @@
 #include "exchange/ride_table.h"
 #include "exchange/texts.h"
 #include "platform/files.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void WriteRides(std::ostream& out) {
   for (int kind = Bike; kind <= User2; ++kind) {
     const AttributeList& list = attributeLists[kind];
     texts[kind].resize(kListSlots + 1);
-    for (int n = 1; n < list.listCount; ++n) texts[kind][n] = Cp437ToUtf8(list.items[n - 1]);
+    for (int n = 1; n < list.listCount; ++n) texts[kind][static_cast<size_t>(n)] = Cp437ToUtf8(list.items[n - 1]);
   }
   // The shortest text that reads back to a distance takes a search; a rider's
   // distances repeat (the same commute, the same loop), so texts are kept by
@@ -106,7 +106,7 @@ void WriteRides(std::ostream& out) {
     for (int kind = Bike; kind <= User2; ++kind) {
       const int item = ItemNumberOf(*ride, static_cast<ListKind>(kind));
       // Assigning into the row's own strings reuses their room: no allocation per ride.
-      row.texts[kind - 1].assign(texts[kind][item <= kListSlots ? item : 0]);
+      row.texts[kind - 1].assign(texts[kind][item <= kListSlots ? static_cast<size_t>(item) : 0]);
     }
     row.weight = ride->weight != 0 ? std::optional<int>(ride->weight) : std::nullopt;
     row.pulse = ride->pulse != 0 ? std::optional<int>(ride->pulse) : std::nullopt;

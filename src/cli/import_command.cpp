@@ -13,7 +13,7 @@
 #include "exchange/activity.h"
 #include "exchange/ride_table.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velo
 // and a control character printed raw would be a command to the terminal.
 std::string ShownName(const std::string& name) {
   std::string shown;
-  for (unsigned char c : name) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  for (const char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
   return shown;
 }
 

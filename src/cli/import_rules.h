@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 
 // Why a ride, and with it its file, is not imported: one line.

@@ -6,7 +6,7 @@
 #include "core/journal.h"
 #include "core/lists.h"
 #include "exchange/texts.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 const char* const kNotDefinedGroup = "(not defined)";
 const char* const kTotalGroup = "Total";
@@ -26,7 +26,7 @@ int Number(const std::string& text, size_t from, size_t count) { return std::sto
 // Characters, not bytes: the names are UTF-8 and the columns are counted on screen.
 size_t Width(const std::string& text) {
   size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 
@@ -127,7 +127,7 @@ std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryReques
   return result;
 }
 
-double MilesPerHour(const SummaryGroup& group) { return group.minutes > 0 ? group.miles * 60 / group.minutes : 0; }
+double MilesPerHour(const SummaryGroup& group) { return group.minutes > 0 ? group.miles * 60 / static_cast<double>(group.minutes) : 0; }
 
 void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vector<SummaryGroup>& groups,
                       const SummaryGroup& total) {

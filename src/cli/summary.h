@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/rides.h"
 
 struct SummaryGroup {

@@ -6,7 +6,7 @@
 #include "core/lists.h"
 #include "core/rides.h"
 #include "platform/graphics.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/menu_bar.h"

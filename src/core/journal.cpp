@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 

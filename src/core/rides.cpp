@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/app.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "screen/colours.h"

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 
 // One ride. The 29 bytes between the links are stored in the ride file exactly
 // as laid out in the 31-byte file record (little-endian), see rides.cpp.

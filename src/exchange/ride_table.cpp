@@ -67,7 +67,7 @@ class CsvSplitter {
         ++pos_;
         continue;
       }
-      if (pos_ < bytes_.size()) pos_ += bytes_[pos_] == '\r' ? 2 : 1;
+      if (pos_ < bytes_.size()) pos_ += bytes_[pos_] == '\r' ? 2u : 1u;
       return;
     }
   }
@@ -228,7 +228,7 @@ std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
     ride.hours = Whole(row, 3, fields[3], 0, 24);
     ride.minutes = Whole(row, 4, fields[4], 0, 59);
     for (int t = 0; t < kRideTextCount; ++t) {
-      const std::string_view text = fields[kTextColumns[t]];
+      const std::string_view text = fields[static_cast<size_t>(kTextColumns[t])];
       if (!Utf8ToCp437(text)) BadField(row, kTextColumns[t], text, "is not UTF-8 that code page 437 can hold");
       ride.texts[t] = text;
     }

@@ -21,7 +21,7 @@ const std::array<Utf8Glyph, 256>& Utf8Glyphs() {
     std::array<Utf8Glyph, 256> g{};
     for (int b = 0; b < 256; ++b) {
       const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(b));
-      Utf8Glyph& u = g[b];
+      Utf8Glyph& u = g[static_cast<size_t>(b)];
       if (c < 0x80) {
         u = {{static_cast<char>(c)}, 1};
       } else if (c < 0x800) {
@@ -47,7 +47,7 @@ struct GlyphByte {
 const std::array<GlyphByte, 256>& GlyphsSorted() {
   static const std::array<GlyphByte, 256> sorted = [] {
     std::array<GlyphByte, 256> s{};
-    for (int b = 0; b < 256; ++b) s[b] = {Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
+    for (int b = 0; b < 256; ++b) s[static_cast<size_t>(b)] = {Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
     std::sort(s.begin(), s.end());
     return s;
   }();
@@ -86,12 +86,12 @@ long DecodeUtf8(std::string_view text, size_t& i) {
   }
   if (text.size() - i <= static_cast<size_t>(more)) return -1;
   for (int k = 1; k <= more; ++k) {
-    const uint8_t b = byte(i + k);
+    const uint8_t b = byte(i + static_cast<size_t>(k));
     if ((b & 0xC0) != 0x80) return -1;
     c = (c << 6) | (b & 0x3F);
   }
   if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-  i += more + 1;
+  i += static_cast<size_t>(more) + 1;
   return static_cast<long>(c);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/app.h"
 #include "platform/clock.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 
@@ -200,7 +200,8 @@ struct ChangeStep {
 
 std::string EscapePath(const std::string& path) {
   std::string out;
-  for (const unsigned char c : path) {
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c <= ' ' || c == 127 || c == '%') {
       char hex[4];
       std::snprintf(hex, sizeof hex, "%%%02X", c);

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 FolderLock::FolderLock(const std::string& folder) {
   // Close-on-exec: a program started from Velomar must not keep the folder

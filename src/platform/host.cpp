@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 std::string CurrentDirectory() {
   std::string buffer(256, '\0');

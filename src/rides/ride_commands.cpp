@@ -3,7 +3,7 @@
 #include "rides/ride_commands.h"
 
 #include "core/app.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "rides/ride_entry.h"
 #include "rides/ride_picker.h"

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
+#include "base/real6.h"
 #include "core/journal.h"
-#include "core/real6.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 
 namespace {

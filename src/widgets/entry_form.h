@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/dates.h"
-#include "screen/keys.h"
+#include "base/dates.h"
+#include "base/keys.h"
 
 constexpr int MaxInputFields = 40;
 constexpr int MaxFormTables = 10;

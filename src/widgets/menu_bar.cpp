@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 
 int menuLeft, menuTop, menuFrameStyle, menuGap;

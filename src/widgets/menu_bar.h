@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 constexpr int kMenuDefinitionEntries = 60;
 using MenuDefinition = std::string[kMenuDefinitionEntries];  // texts of up to 30 characters

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 struct MenuRecord {
   std::string title;      // up to 40 characters

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 // Settings (global, defaults once at start-up by InitPickListSettings).
 extern int pickColumn;

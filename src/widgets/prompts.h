@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "core/real6.h"
-#include "screen/keys.h"
+#include "base/real6.h"
+#include "base/keys.h"
 
 // Settings (global, defaults once at start-up by InitPromptSettings).
 extern uint8_t askFillChar;

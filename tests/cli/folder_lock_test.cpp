@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/host.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 

@@ -154,7 +154,7 @@ TEST_F(SummaryTest, TextColumnsLineUpWhateverTheNames) {
     const size_t end = text.find('\n', start);
     std::string line = text.substr(start, end - start);
     size_t chars = 0;
-    for (unsigned char c : line) chars += (c & 0xC0) != 0x80;
+    for (const char c : line) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     if (width == std::string::npos) width = chars;
     EXPECT_EQ(chars, width) << line;
     start = end + 1;

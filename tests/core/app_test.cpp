@@ -11,7 +11,7 @@
 #include "core/rides.h"
 #include "help/help.h"
 #include "platform/graphics.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 

@@ -21,7 +21,7 @@
 
 #include "core/app.h"
 #include "platform/files.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "rides/ride_fixtures.h"
 
 namespace {
@@ -65,7 +65,7 @@ class JournalTest : public DataTest {
     DataTest::SetUp();
     FreshLists();
     FillList(Bike, {"Alpha", "Beta", "Gamma", "Delta"});
-    for (const uint8_t bike : {1, 3, 4, 1}) AppendRide(kFirstDay + ++rides)->bike = bike;
+    for (const int bike : {1, 3, 4, 1}) AppendRide(kFirstDay + ++rides)->bike = static_cast<uint8_t>(bike);
     for (int kind = Bike; kind <= User2; ++kind) {
       const AttributeList& list = ListOf(static_cast<ListKind>(kind));
       SaveList(listFileNames[kind], list.items, list.listCount);
@@ -88,8 +88,8 @@ class JournalTest : public DataTest {
   // The same as a reader loads it, without touching the files.
   std::pair<std::string, std::string> PairAsReaderLoads() {
     LoadJournal(JournalAccess::Reader, nullptr);
-    const std::string rides = ChainBytes();
-    return {ListBytes(ListOf(Bike)), rides.empty() ? std::string("-") : rides};
+    const std::string chainBytes = ChainBytes();
+    return {ListBytes(ListOf(Bike)), chainBytes.empty() ? std::string("-") : chainBytes};
   }
   size_t LeftOvers() const {
     size_t n = 0;
@@ -257,10 +257,10 @@ TEST_F(JournalTest, ANewItemLeavesRidesWithoutAValueOnTheEntry) {
     SCOPED_TRACE(c.name);
     FreeAllRides();
     FillList(Bike, {"Trek", "Cube"});
-    for (const uint8_t bike : {3, 1, 3, 2}) AppendRide(kFirstDay)->bike = bike;
+    for (const int bike : {3, 1, 3, 2}) AppendRide(kFirstDay)->bike = static_cast<uint8_t>(bike);
     const std::vector<RideRecord*> chain = ChainRides();
     RideRecord copy = *chain[2];
-    RideRecord* forRide = c.forRide == 0 ? nullptr : chain[c.forRide - 1];
+    RideRecord* forRide = c.forRide == 0 ? nullptr : chain[static_cast<size_t>(c.forRide - 1)];
     int moved = -1;
     EXPECT_EQ(AddItemBeforeEntry(Bike, "Fox", forRide, c.withCopy ? &copy : nullptr, &moved), 3);
     EXPECT_EQ(moved, c.moved);

@@ -20,7 +20,7 @@
 
 #include "core/lists.h"
 #include "core/rides.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "support/fixtures.h"
 
 namespace {

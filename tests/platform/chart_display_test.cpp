@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/grid.h"
+
 namespace {
 
 constexpr int kW = 640, kH = 480;
@@ -58,10 +60,10 @@ TEST(ChartDisplayTest, DeviceAttributesListSixels) {
 // A black canvas with a one-pixel grey line across at y and a red block in the
 // top left quarter of the screen.
 std::vector<uint8_t> Picture(int lineY) {
-  std::vector<uint8_t> p(kW * kH, 0);
-  for (int x = 0; x < kW; ++x) p[lineY * kW + x] = 7;
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
+  for (int x = 0; x < kW; ++x) p[GridIndex(x, lineY, kW)] = 7;
   for (int y = 0; y < kH / 2; ++y)
-    for (int x = 0; x < kW / 2; ++x) p[y * kW + x] = 4;
+    for (int x = 0; x < kW / 2; ++x) p[GridIndex(x, y, kW)] = 4;
   return p;
 }
 
@@ -76,7 +78,7 @@ TEST(ChartDisplayTest, SymbolsKeepOnePixelLinesAndTheColours) {
     while ((half + 1) * kH / 50 <= lineY) ++half;
     const int row = half / 2;
     for (int col = 0; col < 80; col += 7) {
-      const SymbolCell& c = cells[row * 80 + col];
+      const SymbolCell& c = cells[GridIndex(col, row, 80)];
       EXPECT_EQ(c.fg, 7) << lineY << " col " << col;
       EXPECT_EQ(c.bg, 0) << lineY << " col " << col;
       EXPECT_TRUE(c.utf8 == "\u2580" || c.utf8 == "\u2584") << lineY << " col " << col << " " << c.utf8;
@@ -106,7 +108,7 @@ TEST(ChartDisplayTest, AsciiSymbolsForTerminalsWithoutUnicode) {
 }
 
 TEST(ChartDisplayTest, BadSizesGiveNothing) {
-  std::vector<uint8_t> p(kW * kH, 0);
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
   EXPECT_TRUE(ChartToSymbols(nullptr, kW, kH, 80, 25).empty());
   EXPECT_TRUE(ChartToSymbols(p.data(), kW, kH, 0, 25).empty());
   EXPECT_TRUE(ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Sixel, 80, 25, 0, 0).empty());
@@ -131,7 +133,10 @@ TEST(ChartDisplayTest, SixelSequenceIsScaledToTheWindow) {
   const int height = std::stoi(seq.substr(raster + 9));
   EXPECT_LE(height, 325);
   EXPECT_GT(height, 315);
-  for (unsigned char ch : image.substr(2, image.size() - 4)) EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+  for (char c : image.substr(2, image.size() - 4)) {
+    const auto ch = static_cast<unsigned char>(c);
+    EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+  }
 }
 
 TEST(ChartDisplayTest, KittySequenceIsCompressedAndChunked) {

@@ -18,7 +18,7 @@
 #include "platform/console_curses.h"
 #include "platform/cp437.h"
 #include "platform/terminal_input.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 
@@ -69,7 +69,7 @@ TEST_F(RideCommandTest, FirstRideIsSavedAsOneRecord) {
   EXPECT_EQ(DateOf(file), kToday);
   EXPECT_EQ(file[14], 1);
   EXPECT_EQ(file[15], 15);
-  for (int i = 16; i <= 22; ++i) EXPECT_EQ(file[i], 1) << i;
+  for (size_t i = 16; i <= 22; ++i) EXPECT_EQ(file[i], 1) << i;
   EXPECT_EQ(static_cast<uint8_t>(file[23]) + 256 * static_cast<uint8_t>(file[24]), 165);
   EXPECT_EQ(static_cast<uint8_t>(file[25]), 130);
   EXPECT_EQ(file[26], 0);
@@ -121,7 +121,8 @@ TEST_F(RideCommandTest, RidesOfOneDateStandInTheOrderAdded) {
   AddRide("5", "010193");  // later: last
   EXPECT_EQ(ChainMiles(), (std::vector<double>{4, 1, 2, 3, 5}));
   ASSERT_EQ(File().size(), 5u * 31);
-  for (int n = 0; n < 5; ++n) EXPECT_DOUBLE_EQ(MilesOf(Record(n)), (std::vector<double>{4, 1, 2, 3, 5})[n]);
+  const std::vector<double> expected{4, 1, 2, 3, 5};
+  for (int n = 0; n < 5; ++n) EXPECT_DOUBLE_EQ(MilesOf(Record(n)), expected[static_cast<size_t>(n)]);
 }
 
 class EditRideTest : public RideCommandTest {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 #include "widgets/prompts.h"
@@ -249,7 +249,7 @@ TEST_F(EnterRideTest, EveryValueScreenPlacesItsPrompt) {
     EXPECT_EQ(FindOnRow(7, question), 40 - static_cast<int>(question.size()) / 2);
     EXPECT_EQ(FindOnRow(13, c.prompt), c.column + 1);
     const int field = c.column + 1 + static_cast<int>(std::string(c.prompt).size());
-    EXPECT_EQ(TextAt(field, 13, c.width), std::string(c.width, static_cast<char>(250)));
+    EXPECT_EQ(TextAt(field, 13, c.width), std::string(static_cast<size_t>(c.width), static_cast<char>(250)));
     EXPECT_EQ(TextAt(field + c.width, 13, 1), std::string(1, static_cast<char>(179)));  // the box's right frame
   }
 }

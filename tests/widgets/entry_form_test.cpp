@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 

@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"NoSuchLetterNoDigits", 3, {'x', 'z', '1', KeyF1, KeyEnter}, 3, 0},
                       KeyCase{"EscKeepsHighlight", 4, {KeyDown, KeyEsc}, 5, 1},
                       KeyCase{"RightButtonAbandons", 4, {MouseRightButton}, 4, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, EscRefusedGoesToLastOption) {
   MenuRecord m = RideMenu();
@@ -271,12 +271,12 @@ TEST_F(OptionMenuTest, KeyHook) {
   static std::vector<int> seen;
   seen.clear();
   MenuRecord m = RideMenu();
-  m.keyHook = [](KeyCode& key, int menuChoice, int& code) {
+  m.keyHook = [](KeyCode& key, int menuChoice, int& hookCode) {
     seen.push_back(menuChoice);
     if (key == 'n') key = KeyDown;
     if (key == 'k') {
       key = 0;
-      code = 7;
+      hookCode = 7;
     }
   };
   EXPECT_EQ(Run(m, 1, {'n', 'n', 'k'}), 3);
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"MoreThan26BecomeNone", 27, 2, {'a', '1', KeyF1, KeyDown, KeyEnter}, 2, "item 1 ", ""},
                       MarkCase{"AboveFourBecomesNone", 5, 9, {'1', 'a', KeyEnter}, 1, "item 1 ", ""},
                       MarkCase{"None", 5, 0, {'1', 'I', KeyEnter}, 1, "item 1 ", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct FitCase {
   const char* name;
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"TwoColumnsCutShort", 2, 5, 35, 1, 1, 79, 32, 41, 2},
                       FitCase{"TooWideForTwoColumns", 2, 5, 40, 1, 1, 54, 40, 8, 3},
                       FitCase{"WideGapCutsOneColumn", 1, 20, 40, 1, 2, 80, 36, 24, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, TallMenuLosesItsLastOptions) {
   MenuRecord m = PlainMenu(Lowercase(30), 0);
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, FrameStyleTest,
                                            FrameCase{"SingleWithShadow", 6, 218, 6, 14, 7, 14, 9, 13},
                                            FrameCase{"DoubleAcrossWithShadow", 9, 213, 6, 14, 7, 14, 9, 13},
                                            FrameCase{"UnknownIsNone", 12, ' ', 5, 12, 6, 13, 8, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, TopicAloneTakesTheTitleRow) {
   MenuRecord m = PlainMenu({"Alpha", "Beta"}, 4, 1);

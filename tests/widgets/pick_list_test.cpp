@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"HotLetterInsideRows", {'k'}, 5, 1},
                       ScrollCase{"HotLetterWrapsToShownItem", {KeyEnd, 'k'}, 5, 5},
                       ScrollCase{"MouseDownScrolls", std::vector<KeyCode>(12, MouseDown), 13, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PickListTest, PgUpPgDnWithoutScrollingGoToEnds) {
   console.Keys({KeyPgDn, KeyEnter});
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"RightButton", {KeyDown, KeyDown, MouseRightButton}, true, 3, MouseRightButton},
                       EndCase{"EscRefused", {KeyEsc, MouseRightButton, KeyDown, KeyEnter}, false, 2, KeyEnter},
                       EndCase{"OtherKeysIgnored", {KeyLeft, KeyRight, 'x', '1', KeyTab, KeyEnter}, true, 1, KeyEnter}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PickListTest, EndAndMarkKeysAreSettings) {
   pickEndKeys = {KeyTab};

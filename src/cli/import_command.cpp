@@ -183,7 +183,7 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   long ridesAdded = 0;
   Progress progress(streams, files.size());
   for (size_t f = 0; f < files.size(); ++f) {
-    progress.Show(f);
+    progress.Show(f + 1);
     const ImportFile& file = files[f];
     FileOutcome outcome;
     try {

@@ -27,7 +27,7 @@ void SetTime(ImportedRide& ride, long totalMinutes) {
 
 }  // namespace
 
-DayNumber DayNumberOfDate(int year, int month, int day) {
+DayNumber DayNumberOfCalendarDate(int year, int month, int day) {
   if (year < 1900 || year > 2078 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
   const std::string text = DateText(day, month, year, MMDDYYYY);
   return IsValidDate(text, MMDDYYYY) ? TextToDayNumber(text, MMDDYYYY) : 0;
@@ -38,7 +38,7 @@ ImportedRide RideFromDeviceValues(double startUtc, double distanceMetres, double
   SystemDate local{};
   if (!LocalDateOf(startUtc, local)) throw RideRefused{"the ride's start time cannot be read as a date"};
   CheckYear(local.year, local.month, local.day);
-  ride.date = DayNumberOfDate(local.year, local.month, local.day);
+  ride.date = DayNumberOfCalendarDate(local.year, local.month, local.day);
 
   if (!std::isfinite(distanceMetres) || distanceMetres < 0) throw RideRefused{"the ride's distance cannot be read"};
   const double hundredths = std::round(distanceMetres / kMetresPerMile * 100);
@@ -60,7 +60,7 @@ ImportedRide RideFromExportedValues(int year, int month, int day, double miles, 
                                     const std::string (&texts)[7], std::optional<int> weight,
                                     std::optional<int> pulse) {
   ImportedRide ride;
-  ride.date = DayNumberOfDate(year, month, day);
+  ride.date = DayNumberOfCalendarDate(year, month, day);
   if (ride.date == 0) throw RideRefused{"the date is not a calendar date"};
   CheckYear(year, month, day);
   if (!std::isfinite(miles) || miles <= 0 || miles > kMostMiles) throw RideRefused{"miles outside 0-99999999"};

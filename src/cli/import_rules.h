@@ -48,8 +48,9 @@ ImportedRide RideFromExportedValues(int year, int month, int day, double miles, 
 // characters. None when it has a character the code page lacks.
 std::optional<std::string> ItemTextOf(std::string_view utf8);
 
-// The day number of a calendar date, or 0 when there is no such date.
-DayNumber DayNumberOfDate(int year, int month, int day);
+// The day number of a calendar date of 1900-2078 (four-digit year), or 0 when
+// there is no such date.
+DayNumber DayNumberOfCalendarDate(int year, int month, int day);
 
 // The duplicate rule: rides with the same date, the same miles to 0.01, the
 // same hours and minutes are one ride.

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/commands.h"
+#include "cli/import_rules.h"
 #include "core/journal.h"
 #include "core/lists.h"
 #include "exchange/texts.h"
@@ -68,10 +69,9 @@ std::optional<DayNumber> DateArgument(const std::string& text) {
   } else {
     return std::nullopt;
   }
-  if (year < 1900 || year > 2078) return std::nullopt;
-  const std::string typed = DateText(day, month, year, MMDDYYYY);
-  if (!IsValidDate(typed, MMDDYYYY)) return std::nullopt;
-  return TextToDayNumber(typed, MMDDYYYY);
+  const DayNumber number = DayNumberOfCalendarDate(year, month, day);
+  if (number == 0) return std::nullopt;
+  return number;
 }
 
 std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {

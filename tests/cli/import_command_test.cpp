@@ -96,7 +96,7 @@ TEST_F(ImportTest, DeviceRideGetsItsValuesAndAttributesNotDefined) {
   EXPECT_EQ(out, "ride.gpx: imported 2017-06-12, 6.91 miles, 1 h 00 min\n");
   const auto rides = Rides();
   ASSERT_EQ(rides.size(), 1u);
-  EXPECT_EQ(rides[0].rideDate, DayNumberOfDate(2017, 6, 12));
+  EXPECT_EQ(rides[0].rideDate, DayNumberOfCalendarDate(2017, 6, 12));
   EXPECT_EQ(rides[0].miles, DoubleToReal6(6.91));
   EXPECT_EQ(rides[0].hours, 1);
   EXPECT_EQ(rides[0].minutes, 0);

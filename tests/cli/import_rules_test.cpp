@@ -54,7 +54,7 @@ TEST(RideFromDeviceValues, RoundsLikeTheRideFormAndDatesInTheLocalZone) {
     SCOPED_TRACE(std::string(k.tz) + " " + std::to_string(k.metres) + " m " + std::to_string(k.seconds) + " s");
     TimeZone zone(k.tz);
     const ImportedRide ride = RideFromDeviceValues(k.startUtc, k.metres, k.seconds);
-    EXPECT_EQ(ride.date, DayNumberOfDate(k.year, k.month, k.day));
+    EXPECT_EQ(ride.date, DayNumberOfCalendarDate(k.year, k.month, k.day));
     EXPECT_EQ(ride.miles, DoubleToReal6(std::strtod(k.miles, nullptr)));
     EXPECT_EQ(ride.hours, k.hours);
     EXPECT_EQ(ride.minutes, k.minutes);
@@ -98,7 +98,7 @@ TEST(RideFromExportedValues, KeepsMilesExactlyAndTextsAsItems) {
   const std::string texts[7] = {"Trek 520", "", "Home", "Lakeside loop via the old mill road", "Sunny", "",
                                 "Café"};
   const ImportedRide ride = RideFromExportedValues(1996, 2, 29, 12.3456789, 24, 59, texts, 165, 72);
-  EXPECT_EQ(ride.date, DayNumberOfDate(1996, 2, 29));
+  EXPECT_EQ(ride.date, DayNumberOfCalendarDate(1996, 2, 29));
   EXPECT_EQ(ride.miles, DoubleToReal6(12.3456789));
   EXPECT_EQ(ride.hours, 24);
   EXPECT_EQ(ride.minutes, 59);
@@ -148,7 +148,7 @@ TEST(RideFromExportedValues, RefusesRowsTheJournalCannotHold) {
 
 TEST(RideKey, TellsTheSameRideByDateMilesToAHundredthAndTime) {
   ImportedRide a;
-  a.date = DayNumberOfDate(2017, 6, 12);
+  a.date = DayNumberOfCalendarDate(2017, 6, 12);
   a.miles = DoubleToReal6(12.34);
   a.hours = 1;
   a.minutes = 5;

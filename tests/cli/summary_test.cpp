@@ -32,7 +32,7 @@ class SummaryTest : public DataTest {
     for (size_t i = 0; i < values.size(); ++i) {
       RideRecord& r = records[i];
       r = RideRecord{};
-      r.rideDate = DayNumberOfDate(values[i].year, values[i].month, values[i].day);
+      r.rideDate = DayNumberOfCalendarDate(values[i].year, values[i].month, values[i].day);
       r.miles = DoubleToReal6(values[i].miles);
       r.hours = static_cast<uint8_t>(values[i].hours);
       r.minutes = static_cast<uint8_t>(values[i].minutes);
@@ -89,11 +89,11 @@ TEST_F(SummaryTest, GroupsByYearMonthAndItemWithTheirTotals) {
        {{"Road", 2, 17.5, 60}, {"Mountain", 1, 20, 60}, {"(not defined)", 2, 7.5, 40}},
        {"Total", 5, 45, 160}},
       {"from and to include their days",
-       {SummaryGrouping::Year, Bike, DayNumberOfDate(2016, 1, 1), DayNumberOfDate(2016, 2, 1)},
+       {SummaryGrouping::Year, Bike, DayNumberOfCalendarDate(2016, 1, 1), DayNumberOfCalendarDate(2016, 2, 1)},
        {{"2016", 3, 32.5, 120}},
        {"Total", 3, 32.5, 120}},
       {"nothing in the range",
-       {SummaryGrouping::Month, Bike, DayNumberOfDate(2017, 1, 1), 0},
+       {SummaryGrouping::Month, Bike, DayNumberOfCalendarDate(2017, 1, 1), 0},
        {},
        {"Total", 0, 0, 0}},
   };
@@ -182,7 +182,7 @@ TEST(DateArgument, TakesIsoAndTheRideFormsShortDate) {
       EXPECT_FALSE(day);
     } else {
       ASSERT_TRUE(day);
-      EXPECT_EQ(*day, DayNumberOfDate(k.year, k.month, k.day));
+      EXPECT_EQ(*day, DayNumberOfCalendarDate(k.year, k.month, k.day));
     }
   }
 }

@@ -68,23 +68,18 @@ std::string FirstLine(const std::string& text) {
   return end == std::string::npos ? text : text.substr(0, end);
 }
 
-void AddHelpFlag(CLI::App& app) {
-  app.set_help_flag("-h,--help");
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
+  // CLI11's own -h and --help, here and in every command, end in kUsageText.
   CLI::App app{"Velomar, a ride journal for cyclists", "velomar"};
-  AddHelpFlag(app);
   app.require_subcommand(0, 1);
   std::string dir;
   app.add_option("--dir", dir)->type_name("DIR");
   app.add_flag_callback("--version", [] { throw VersionAsked{}; });
 
   CLI::App* import = app.add_subcommand("import");
-  AddHelpFlag(*import);
   std::string attributes[8];
   for (int kind = Bike; kind <= User2; ++kind)
     import->add_option(std::string("--") + kListOptions[kind], attributes[kind])->type_name("TEXT");
@@ -92,13 +87,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   import->add_option("FILE", line.files)->required();
 
   CLI::App* exportCommand = app.add_subcommand("export");
-  AddHelpFlag(*exportCommand);
   std::string exportFormat = "csv", output;
   exportCommand->add_option("--format", exportFormat)->check(CLI::IsMember({"csv", "json"}));
   exportCommand->add_option("--output", output)->type_name("FILE");
 
   CLI::App* summary = app.add_subcommand("summary");
-  AddHelpFlag(*summary);
   std::string by = "year", summaryFormat = "text", from, to;
   summary->add_option("--by", by)->check(
       CLI::IsMember({"year", "month", "bike", "start", "finish", "route", "weather", "user1", "user2"}));

@@ -230,5 +230,9 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
   } catch (const RunTimeError& e) {
     ReportRunTimeError(e);
     return kRunTimeErrorExitCode;
+  } catch (const std::exception& e) {
+    // Memory out on a huge file, above all: a run-time error like any other.
+    std::fprintf(stderr, "Velomar run-time error: %s\n", e.what());
+    return kRunTimeErrorExitCode;
   }
 }

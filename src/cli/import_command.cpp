@@ -37,9 +37,9 @@ struct ImportFile {
 };
 
 struct FileOutcome {
+  std::vector<ImportedRide> rides;  // all the file holds
   int imported = 0;
   int skipped = 0;
-  std::string lastDescription;  // of the one ride of a device file
 };
 
 // The rides one file would add, checked before anything of it is stored, so
@@ -152,6 +152,40 @@ class Progress {
   size_t total_;
 };
 
+// Stores the new rides of one file in the chain (and the new items in the
+// lists), each attribute named on the command line taking the place of the
+// file's own. Throws RideRefused, having stored nothing of the file.
+FileOutcome ImportRidesOf(const ImportFile& file, const std::optional<std::string> (&named)[8], RideKeys& stored,
+                          bool listsChanged[8]) {
+  FileOutcome outcome;
+  std::string bytes;
+  try {
+    bytes = ReadRegularFile(file.path);
+  } catch (const RunTimeError& e) {
+    throw RideRefused{"cannot be read: " + e.reason};
+  }
+  outcome.rides = RidesOfFile(bytes);
+  std::vector<const ImportedRide*> fresh;
+  // Two rows of one file alike: the second is already there once the first is.
+  RideKeys ofThisFile;
+  for (ImportedRide& ride : outcome.rides) {
+    for (int kind = Bike; kind <= User2; ++kind)
+      if (named[kind]) ride.texts[kind] = named[kind];
+    const RideKey key = KeyOf(ride);
+    if (stored.contains(key) || !ofThisFile.insert(key).second)
+      ++outcome.skipped;
+    else
+      fresh.push_back(&ride);
+  }
+  CheckListsHaveRoom(fresh);
+  for (const ImportedRide* ride : fresh) {
+    StoreRide(*ride, listsChanged);
+    stored.insert(KeyOf(*ride));
+  }
+  outcome.imported = static_cast<int>(fresh.size());
+  return outcome;
+}
+
 }  // namespace
 
 int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
@@ -185,33 +219,9 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   for (size_t f = 0; f < files.size(); ++f) {
     progress.Show(f + 1);
     const ImportFile& file = files[f];
-    FileOutcome outcome;
     try {
-      std::string bytes;
-      try {
-        bytes = ReadRegularFile(file.path);
-      } catch (const RunTimeError& e) {
-        throw RideRefused{"cannot be read: " + e.reason};
-      }
-      std::vector<ImportedRide> rides = RidesOfFile(bytes);
-      std::vector<const ImportedRide*> fresh;
-      // Two rows of one file alike: the second is already there once the first is.
-      RideKeys ofThisFile;
-      for (ImportedRide& ride : rides) {
-        for (int kind = Bike; kind <= User2; ++kind)
-          if (named[kind]) ride.texts[kind] = named[kind];
-        const RideKey key = KeyOf(ride);
-        if (stored.contains(key) || !ofThisFile.insert(key).second)
-          ++outcome.skipped;
-        else
-          fresh.push_back(&ride);
-      }
-      CheckListsHaveRoom(fresh);
-      for (const ImportedRide* ride : fresh) {
-        StoreRide(*ride, listsChanged);
-        stored.insert(KeyOf(*ride));
-      }
-      outcome.imported = static_cast<int>(fresh.size());
+      const FileOutcome outcome = ImportRidesOf(file, named, stored, listsChanged);
+      const std::vector<ImportedRide>& rides = outcome.rides;
       ridesAdded += outcome.imported;
       progress.Clear();
       const char* verb = line.dryRun ? "would import" : "imported";

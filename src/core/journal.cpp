@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
 #include "base/program_exit.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 #include "base/program_exit.h"
 
+const char* const kChangeRecordName = ".Velomar.change";
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& operation, const std::string& file, int error) {
@@ -147,8 +149,12 @@ std::string BackupName(const std::string& name, int n) {
 
 // A process killed while it saves leaves its temporary file behind. Such files
 // carry the saving process's id; those of processes that are gone are removed
-// the next time the same file is replaced. A running process's file is left.
+// the next time the same file is replaced. A running process's file is left,
+// and so is every one while a change's intent record is there: its temporary
+// files are the new content that finishing the change puts in place.
 void RemoveStaleTemporaryFiles(const std::string& directory, const std::string& name) {
+  struct stat record;
+  if (lstat(kChangeRecordName, &record) == 0) return;
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return;
   const std::string prefix = "." + name + ".";
@@ -207,7 +213,7 @@ std::string EscapePath(const std::string& path) {
       std::snprintf(hex, sizeof hex, "%%%02X", c);
       out += hex;
     } else {
-      out += static_cast<char>(c);
+      out += ch;
     }
   }
   return out;
@@ -220,9 +226,13 @@ bool UnescapePath(const std::string& text, std::string& path) {
       path += text[i];
       continue;
     }
-    unsigned value = 0;
-    if (i + 2 >= text.size() || std::sscanf(text.c_str() + i + 1, "%2x", &value) != 1) return false;
-    path += static_cast<char>(value);
+    const auto digit = [&](size_t at) {
+      const char c = at < text.size() ? text[at] : 0;
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    const int high = digit(i + 1), low = digit(i + 2);
+    if (high < 0 || low < 0) return false;
+    path += static_cast<char>(high * 16 + low);
     i += 2;
   }
   return !path.empty();
@@ -573,8 +583,6 @@ std::string KeepBackupCopy(const std::string& name) {
 }
 
 // ---- changes of several files ------------------------------------------------
-
-const char* const kChangeRecordName = ".Velomar.change";
 
 FileChange::~FileChange() = default;
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "core/app.h"
 #include "platform/files.h"
-#include "base/program_exit.h"
 #include "rides/ride_fixtures.h"
 
 namespace {
@@ -65,7 +65,7 @@ class JournalTest : public DataTest {
     DataTest::SetUp();
     FreshLists();
     FillList(Bike, {"Alpha", "Beta", "Gamma", "Delta"});
-    for (const int bike : {1, 3, 4, 1}) AppendRide(kFirstDay + ++rides)->bike = static_cast<uint8_t>(bike);
+    for (const uint8_t bike : std::initializer_list<uint8_t>{1, 3, 4, 1}) AppendRide(kFirstDay + ++rides)->bike = bike;
     for (int kind = Bike; kind <= User2; ++kind) {
       const AttributeList& list = ListOf(static_cast<ListKind>(kind));
       SaveList(listFileNames[kind], list.items, list.listCount);
@@ -88,8 +88,8 @@ class JournalTest : public DataTest {
   // The same as a reader loads it, without touching the files.
   std::pair<std::string, std::string> PairAsReaderLoads() {
     LoadJournal(JournalAccess::Reader, nullptr);
-    const std::string chainBytes = ChainBytes();
-    return {ListBytes(ListOf(Bike)), chainBytes.empty() ? std::string("-") : chainBytes};
+    const std::string chain = ChainBytes();
+    return {ListBytes(ListOf(Bike)), chain.empty() ? std::string("-") : chain};
   }
   size_t LeftOvers() const {
     size_t n = 0;
@@ -126,7 +126,8 @@ void MoveGammaToTop() {
   list.items[2] = list.items[1];
   list.items[1] = list.items[0];
   list.items[0] = gamma;
-  for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) r->bike = r->bike < 3 ? r->bike + 1 : r->bike == 3 ? 1 : r->bike;
+  for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide)
+    r->bike = static_cast<uint8_t>(r->bike < 3 ? r->bike + 1 : r->bike == 3 ? 1 : r->bike);
 }
 void DeleteEveryRideAndRenameAlpha() {
   FreeAllRides();
@@ -238,6 +239,75 @@ TEST_F(JournalTest, ARecordLeftBehindIsCarriedOutAtTheNextStartOfTheMenuProgram)
   EXPECT_EQ(ListOf(Bike).Item(firstRide->nextRide->bike), "Gamma");
 }
 
+// While a change waits to be finished, a save of another file does not take
+// the change's temporary files for leftovers; a damaged record is reported,
+// never guessed at.
+TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsReported) {
+  DeleteBeta();
+  const std::string newList = ListBytes(ListOf(Bike));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetFileChangeHook([](int step) {
+      if (step == 1) _exit(0);
+    });
+    SaveListsAndRides({Bike});
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  const std::string record = ReadFile(kChangeRecordName);
+  SaveRides();  // another writer's single save, as before recovery
+  SaveList("Bike.VM", ListOf(Bike).items, ListOf(Bike).listCount);
+  EXPECT_EQ(LeftOvers(), 3u);  // the record and the change's two temporary files
+  RecoverInterruptedChange();
+  EXPECT_EQ(ReadFile("Bike.VM"), newList);
+  EXPECT_EQ(LeftOvers(), 0u);
+
+  const auto before = Snapshot(dir);
+  for (const std::string& damaged :
+       {record.substr(0, record.size() - 4), std::string("Velomar change 1\nmove a b\nend\n"),
+        std::string("Velomar change 1\nerase %G1\nend\n")}) {
+    WriteFile(kChangeRecordName, damaged);
+    try {
+      RecoverInterruptedChange();
+      ADD_FAILURE() << "recovered from: " << damaged;
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.file, kChangeRecordName);
+      EXPECT_EQ(e.reason, "damaged change record");
+    }
+    fs::remove(dir / kChangeRecordName);
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
+// A journal linked from a folder whose name has blanks and a per cent sign:
+// the record names the linked file, and recovery renames into that folder.
+TEST_F(JournalTest, AChangeOfLinkedFilesIsCarriedOutWhereTheLinksPoint) {
+  fs::create_directory(dir / "my rides 100%");
+  fs::rename(dir / "Velomar.dat", dir / "my rides 100%" / "journal.dat");
+  fs::create_symlink("my rides 100%/journal.dat", dir / "Velomar.dat");
+  DeleteBeta();
+  const std::string newRides = ChainBytes();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetFileChangeHook([](int step) {
+      if (step == 1) _exit(0);
+    });
+    SaveListsAndRides({Bike});
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  EXPECT_NE(ReadFile(kChangeRecordName).find("my%20rides%20100%25/.journal.dat."), std::string::npos)
+      << ReadFile(kChangeRecordName);
+  RecoverInterruptedChange();
+  EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
+  EXPECT_TRUE(ReadFile("my rides 100%/journal.dat") == newRides);
+  EXPECT_EQ(ReadFile("Bike.VM"), ListBytes(ListOf(Bike)));
+  EXPECT_EQ(LeftOvers(), 0u);
+  for (const auto& e : fs::directory_iterator(dir / "my rides 100%")) EXPECT_EQ(e.path().filename(), "journal.dat");
+}
+
 // Bikes Trek and Cube; rides 1 and 3 were saved without a bike, so they hold
 // the entry's number, 3.
 TEST_F(JournalTest, ANewItemLeavesRidesWithoutAValueOnTheEntry) {
@@ -257,7 +327,7 @@ TEST_F(JournalTest, ANewItemLeavesRidesWithoutAValueOnTheEntry) {
     SCOPED_TRACE(c.name);
     FreeAllRides();
     FillList(Bike, {"Trek", "Cube"});
-    for (const int bike : {3, 1, 3, 2}) AppendRide(kFirstDay)->bike = static_cast<uint8_t>(bike);
+    for (const uint8_t bike : std::initializer_list<uint8_t>{3, 1, 3, 2}) AppendRide(kFirstDay)->bike = bike;
     const std::vector<RideRecord*> chain = ChainRides();
     RideRecord copy = *chain[2];
     RideRecord* forRide = c.forRide == 0 ? nullptr : chain[static_cast<size_t>(c.forRide - 1)];
@@ -346,9 +416,21 @@ TEST_F(JournalTest, OnlyRegularFilesAreReadOrReplaced) {
       {"Bike.VM", [&] { fs::create_symlink("/dev/zero", "Bike.VM"); }, [] { LoadLists(); }, "opening"},
       {"Routes.VM", [&] { mkfifo("Routes.VM", 0644); }, [] { SaveList("Routes.VM", ListOf(Route).items, 1); },
        "replacing"},
-      {"Velomar.dat", [&] { mkfifo("fifo", 0644); fs::create_symlink("fifo", "Velomar.dat"); },
-       [] { FreeAllRides(); SaveRides(); }, "erasing"},
-      {"Velomar.dat", [&] { mkfifo("Velomar.dat", 0644); }, [] { FreeAllRides(); SaveListsAndRides({Bike}); },
+      {"Velomar.dat",
+       [&] {
+         mkfifo("fifo", 0644);
+         fs::create_symlink("fifo", "Velomar.dat");
+       },
+       [] {
+         FreeAllRides();
+         SaveRides();
+       },
+       "erasing"},
+      {"Velomar.dat", [&] { mkfifo("Velomar.dat", 0644); },
+       [] {
+         FreeAllRides();
+         SaveListsAndRides({Bike});
+       },
        "erasing"},
   };
   alarm(20);  // a wait in open() ends the test rather than hanging it

@@ -130,13 +130,14 @@ std::string MilesText(const Real6& miles) {
   char text[400];
   // Few decimals first: a distance typed as 12.3 is stored as the Real6
   // nearest to 12.3, and "12.3" is what reads back to it.
-  for (int decimals = 0; decimals <= 17; ++decimals) {
+  // The smallest Real6, 2.9e-39, needs 51 decimals for its 12 digits.
+  for (int decimals = 0; decimals <= 60; ++decimals) {
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
     double back = 0;
     std::from_chars(text, end, back);
     if (DoubleToReal6(back) == miles) return std::string(text, end);
   }
-  // Far outside any ride's distance: the double itself, which is exact.
+  // Not reached for a Real6; the shortest text of the double is exact.
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
 }

@@ -258,6 +258,10 @@ TEST(DetectFormat, ByContentAlone) {
       {"CSV, CRLF", header + "\r\n", ExchangeFormat::Csv},
       {"CSV, header only", header, ExchangeFormat::Csv},
       {"CSV with a byte order mark", "\xEF\xBB\xBF" + header + "\n", ExchangeFormat::Csv},
+      {"CSV with every field quoted", "\"date\",\"bike\",miles,hours,minutes,start,finish,route,weather,user1,user2,"
+                                      "weight,\"pulse\"\n\"2020-01-01\"",
+       ExchangeFormat::Csv},
+      {"CSV, an unclosed quote", "\"date" + header.substr(4) + "\n", ExchangeFormat::Unknown},
       {"CSV with another column", header + ",notes\n", ExchangeFormat::Unknown},
       {"CSV in another order", "bike,date" + header.substr(9) + "\n", ExchangeFormat::Unknown},
       {"the decoded records", ExchangeFile("samples/garmin-fenix-5-bike-records.csv"), ExchangeFormat::Unknown},

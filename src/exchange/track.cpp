@@ -13,9 +13,12 @@ void TrackSum::StartSegment() {
 
 void TrackSum::AddPoint(double utc) {
   start_ = points_++ ? std::min(start_, utc) : utc;
-  if (!segmentHasPoint_) segmentFirst_ = utc;
-  segmentLast_ = utc;
-  segmentHasPoint_ = true;
+  if (!segmentHasPoint_) {
+    segmentFirst_ = segmentLast_ = utc;
+    segmentHasPoint_ = true;
+  }
+  segmentFirst_ = std::min(segmentFirst_, utc);
+  segmentLast_ = std::max(segmentLast_, utc);
 }
 
 void TrackSum::AddPoint(double utc, double latitude, double longitude) {

@@ -10,6 +10,7 @@
 // The ride starts at its earliest point; without device values its length is
 // the geodesic one on the WGS84 ellipsoid within each segment, and its time
 // the span of each segment, so a pause between segments counts for neither.
+// Points out of time order within a segment stretch its span, never shrink it.
 class TrackSum {
  public:
   void StartSegment();
@@ -24,7 +25,7 @@ class TrackSum {
  private:
   long points_ = 0;
   double start_ = 0;
-  double segmentFirst_ = 0, segmentLast_ = 0;
+  double segmentFirst_ = 0, segmentLast_ = 0;  // the segment's earliest and latest time
   bool segmentHasPoint_ = false;
   double closedSeconds_ = 0;  // spans of the segments before this one
   double metres_ = 0;

@@ -100,6 +100,8 @@ TEST(ReadActivity, GpxTracks) {
        kNewYear2020 + 7, 0, 0},
       {"empty segments and tracks", Gpx("1.1", Trk("") + Trk(Seg("")) + Trk(Seg(Pt(1, 3) + Pt(2, 4))) + Trk(Seg(""))),
        kNewYear2020 + 3, kStep, 1},
+      {"a point out of time order", Gpx("1.1", Trk(Seg(Pt(0, 50) + Pt(1, 40) + Pt(2, 45)))), kNewYear2020 + 40,
+       2 * kStep, 10},
       {"the earliest point starts the ride", Gpx("1.1", Trk(Seg(Pt(3, 50) + Pt(4, 60))) + Trk(Seg(Pt(0, 20) + Pt(1, 30)))),
        kNewYear2020 + 20, 2 * kStep, 20},
       {"sub-seconds and a zone offset",

@@ -62,11 +62,11 @@ void AddTimedPoint(TrackSum& sum, const char* format, std::string_view timeText,
   const std::optional<double> utc = ParseXmlTime(timeText);
   if (!utc) Bad(format, "bad time", timeText);
   if (latitude == nullptr && longitude == nullptr) return sum.AddPoint(*utc);
-  const std::optional<double> lat = latitude ? Number(latitude) : std::nullopt;
-  const std::optional<double> lon = longitude ? Number(longitude) : std::nullopt;
-  if (!lat || *lat < -90 || *lat > 90) Bad(format, "bad latitude", latitude ? latitude : "");
-  if (!lon || *lon < -180 || *lon > 180) Bad(format, "bad longitude", longitude ? longitude : "");
-  sum.AddPoint(*utc, *lat, *lon);
+  const double lat = latitude ? Number(latitude).value_or(NAN) : NAN;
+  const double lon = longitude ? Number(longitude).value_or(NAN) : NAN;
+  if (!(lat >= -90 && lat <= 90)) Bad(format, "bad latitude", latitude ? latitude : "");
+  if (!(lon >= -180 && lon <= 180)) Bad(format, "bad longitude", longitude ? longitude : "");
+  sum.AddPoint(*utc, lat, lon);
 }
 
 }  // namespace

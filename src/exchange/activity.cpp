@@ -6,12 +6,7 @@
 
 ExchangeFormat DetectFormat(std::string_view bytes) {
   if (LooksLikeFit(bytes)) return ExchangeFormat::Fit;
-  std::string_view text = bytes;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (text.substr(0, kRideTableHeader.size()) == kRideTableHeader) {
-    const std::string_view rest = text.substr(kRideTableHeader.size());
-    if (rest.empty() || rest[0] == '\n' || rest.substr(0, 2) == "\r\n") return ExchangeFormat::Csv;
-  }
+  if (StartsWithRideTableHeader(bytes)) return ExchangeFormat::Csv;
   const std::string root = XmlRootName(bytes);
   if (root == "gpx") return ExchangeFormat::Gpx;
   if (root == "TrainingCenterDatabase") return ExchangeFormat::Tcx;

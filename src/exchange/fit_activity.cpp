@@ -89,8 +89,11 @@ class FitDecoder {
       }
     }
     if (!fileType_) Damaged("no file_id message");
-    std::optional<double> metres = sessionMetres_ ? sessionMetres_ : lapMetres_ ? lapMetres_ : recordMetres_;
-    std::optional<double> seconds = sessionSeconds_ ? sessionSeconds_ : lapSeconds_;
+    std::optional<double> metres = sessionMetres_.Whole();
+    if (!metres) metres = lapMetres_.Whole();
+    if (!metres) metres = recordMetres_;
+    std::optional<double> seconds = sessionSeconds_.Whole();
+    if (!seconds) seconds = lapSeconds_.Whole();
     return track_.Finish(metres, seconds);
   }
 
@@ -167,8 +170,8 @@ class FitDecoder {
       case kSessionMessage:
       case kLapMessage: {
         const bool session = d.global == kSessionMessage;
-        Total(session ? sessionMetres_ : lapMetres_, field(kWantDistance), 100);
-        Total(session ? sessionSeconds_ : lapSeconds_, field(kWantTimer), 1000);
+        (session ? sessionMetres_ : lapMetres_).Add(field(kWantDistance), 100);
+        (session ? sessionSeconds_ : lapSeconds_).Add(field(kWantTimer), 1000);
         break;
       }
       case kRecordMessage:
@@ -179,9 +182,17 @@ class FitDecoder {
     }
   }
 
-  static void Total(std::optional<double>& total, std::optional<uint32_t> value, double scale) {
-    if (value && *value != kInvalidUint32) total = total.value_or(0) + *value / scale;
-  }
+  // The sum of a value over all sessions or all laps, taken only where every
+  // one of them has it: a sum over some laps would pass for the whole ride.
+  struct Total {
+    double sum = 0;
+    int messages = 0, valid = 0;
+    void Add(std::optional<uint32_t> value, double scale) {
+      ++messages;
+      if (value && *value != kInvalidUint32) sum += *value / scale, ++valid;
+    }
+    std::optional<double> Whole() const { return messages > 0 && valid == messages ? std::optional(sum) : std::nullopt; }
+  };
 
   void Record(std::optional<uint32_t> time, std::optional<uint32_t> lat, std::optional<uint32_t> lon,
               std::optional<uint32_t> distance) {
@@ -208,7 +219,8 @@ class FitDecoder {
   std::array<Definition, 16> definitions_{};
   std::optional<uint32_t> lastTimestamp_;
   std::optional<uint32_t> fileType_;
-  std::optional<double> sessionMetres_, sessionSeconds_, lapMetres_, lapSeconds_, recordMetres_;
+  Total sessionMetres_, sessionSeconds_, lapMetres_, lapSeconds_;
+  std::optional<double> recordMetres_;  // the last record's, the distance so far
   TrackSum track_;
 };
 

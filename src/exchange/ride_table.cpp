@@ -1,6 +1,7 @@
 #include "exchange/ride_table.h"
 
 #include <charconv>
+#include <deque>
 #include <string>
 #include <system_error>
 
@@ -27,7 +28,7 @@ class CsvSplitter {
   // Reads the next record into fields; throws with the row number on a quote
   // out of place. Field views point into the input unless a field was
   // quoted, in which case its unescaped text is kept in `unquoted`.
-  void Next(int row, std::vector<std::string_view>& fields, std::vector<std::string>& unquoted) {
+  void Next(int row, std::vector<std::string_view>& fields, std::deque<std::string>& unquoted) {
     fields.clear();
     size_t used = 0;
     for (;;) {
@@ -203,16 +204,42 @@ void AppendOptional(std::string& out, const std::optional<int>& value, const cha
 
 }  // namespace
 
-std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
+namespace {
+
+// Reads the header record; a tool that quotes every field quotes it too.
+bool ReadHeader(CsvSplitter& splitter, std::vector<std::string_view>& fields, std::deque<std::string>& unquoted) {
+  try {
+    splitter.Next(1, fields, unquoted);
+  } catch (const ExchangeError&) {
+    return false;
+  }
+  if (fields.size() != kFieldCount) return false;
+  for (int i = 0; i < kFieldCount; ++i)
+    if (fields[static_cast<size_t>(i)] != kFieldNames[i]) return false;
+  return true;
+}
+
+std::string_view WithoutBom(std::string_view bytes) {
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-  CsvSplitter splitter(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+bool StartsWithRideTableHeader(std::string_view bytes) {
+  // The header is short: a quoted field that runs on is no header.
+  CsvSplitter splitter(WithoutBom(bytes).substr(0, 4 * kRideTableHeader.size()));
   std::vector<std::string_view> fields;
-  std::vector<std::string> unquoted;
+  std::deque<std::string> unquoted;  // a deque: growing it moves no text a field points to
+  return ReadHeader(splitter, fields, unquoted);
+}
+
+std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
+  CsvSplitter splitter(WithoutBom(bytes));
+  std::vector<std::string_view> fields;
+  std::deque<std::string> unquoted;  // a deque: growing it moves no text a field points to
   int row = 1;
-  splitter.Next(row, fields, unquoted);
-  std::string header;
-  for (size_t i = 0; i < fields.size(); ++i) header.append(i ? "," : "").append(fields[i]);
-  if (header != kRideTableHeader)
+  if (!ReadHeader(splitter, fields, unquoted))
     throw ExchangeError("row 1: the header is not " + std::string(kRideTableHeader));
 
   std::vector<RideRow> rides;

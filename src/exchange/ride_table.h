@@ -25,6 +25,10 @@ struct RideRow {
   std::optional<int> weight, pulse;   // empty = not entered
 };
 
+// Whether the bytes start with the header record of a ride table (after a
+// UTF-8 byte order mark, its fields quoted or not).
+bool StartsWithRideTableHeader(std::string_view bytes);
+
 // Reads a whole ride table. Rows are checked as the program would take them:
 // a date from 1900-01-02 to 2078-12-31, miles 0-99999999, hours 0-24, minutes
 // 0-59, weight 1-999, pulse 1-255, texts that code page 437 can hold. The

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "exchange/utf8.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -63,38 +64,6 @@ int GlyphToByte(char32_t c) {
   return UnicodeToCp437(c);
 }
 
-// Decodes one UTF-8 character at text[i], advancing i; -1 for a malformed,
-// overlong or surrogate sequence.
-long DecodeUtf8(std::string_view text, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int more;
-  char32_t c;
-  char32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3, c = lead & 0x07, least = 0x10000;
-  } else {
-    return -1;
-  }
-  if (text.size() - i <= static_cast<size_t>(more)) return -1;
-  for (int k = 1; k <= more; ++k) {
-    const uint8_t b = byte(i + static_cast<size_t>(k));
-    if ((b & 0xC0) != 0x80) return -1;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-  i += static_cast<size_t>(more) + 1;
-  return static_cast<long>(c);
-}
-
 }  // namespace
 
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
@@ -130,13 +99,14 @@ std::string MilesText(const Real6& miles) {
   char text[400];
   // Few decimals first: a distance typed as 12.3 is stored as the Real6
   // nearest to 12.3, and "12.3" is what reads back to it.
-  for (int decimals = 0; decimals <= 17; ++decimals) {
+  // The smallest Real6, 2.9e-39, needs 51 decimals for its 12 digits.
+  for (int decimals = 0; decimals <= 60; ++decimals) {
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
     double back = 0;
     std::from_chars(text, end, back);
     if (DoubleToReal6(back) == miles) return std::string(text, end);
   }
-  // Far outside any ride's distance: the double itself, which is exact.
+  // Not reached for a Real6; the shortest text of the double is exact.
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
 }

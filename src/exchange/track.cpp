@@ -8,26 +8,23 @@
 void TrackSum::StartSegment() {
   if (segmentHasPoint_) closedSeconds_ += segmentLast_ - segmentFirst_;
   segmentHasPoint_ = false;
-  hasPosition_ = false;
+  segmentHasPosition_ = false;
 }
 
 void TrackSum::AddPoint(double utc) {
   start_ = points_++ ? std::min(start_, utc) : utc;
-  if (!segmentHasPoint_) segmentFirst_ = utc;
-  segmentLast_ = utc;
-  segmentHasPoint_ = true;
+  if (!segmentHasPoint_) {
+    segmentFirst_ = segmentLast_ = utc;
+    segmentHasPoint_ = true;
+  }
+  segmentFirst_ = std::min(segmentFirst_, utc);
+  segmentLast_ = std::max(segmentLast_, utc);
 }
 
 void TrackSum::AddPoint(double utc, double latitude, double longitude) {
   AddPoint(utc);
-  if (hasPosition_) {
-    static const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
-    double metres = 0;
-    wgs84.Inverse(lastLatitude_, lastLongitude_, latitude, longitude, metres);
-    metres_ += metres;
-  }
-  lastLatitude_ = latitude, lastLongitude_ = longitude;
-  hasPosition_ = true;
+  positions_.push_back({latitude, longitude, !segmentHasPosition_});
+  segmentHasPosition_ = true;
 }
 
 Activity TrackSum::Finish(std::optional<double> deviceMetres, std::optional<double> deviceSeconds) const {
@@ -35,7 +32,18 @@ Activity TrackSum::Finish(std::optional<double> deviceMetres, std::optional<doub
   Activity a;
   a.startUtc = start_;
   a.distanceFromDevice = deviceMetres.has_value();
-  a.distanceMetres = deviceMetres.value_or(metres_);
+  if (deviceMetres) {
+    a.distanceMetres = *deviceMetres;
+  } else {
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    for (size_t i = 1; i < positions_.size(); ++i) {
+      if (positions_[i].startsSegment) continue;
+      double metres = 0;
+      wgs84.Inverse(positions_[i - 1].latitude, positions_[i - 1].longitude, positions_[i].latitude,
+                    positions_[i].longitude, metres);
+      a.distanceMetres += metres;
+    }
+  }
   a.timeFromDevice = deviceSeconds.has_value();
   a.ridingSeconds =
       deviceSeconds.value_or(closedSeconds_ + (segmentHasPoint_ ? segmentLast_ - segmentFirst_ : 0));

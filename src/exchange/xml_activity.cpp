@@ -62,11 +62,11 @@ void AddTimedPoint(TrackSum& sum, const char* format, std::string_view timeText,
   const std::optional<double> utc = ParseXmlTime(timeText);
   if (!utc) Bad(format, "bad time", timeText);
   if (latitude == nullptr && longitude == nullptr) return sum.AddPoint(*utc);
-  const std::optional<double> lat = latitude ? Number(latitude) : std::nullopt;
-  const std::optional<double> lon = longitude ? Number(longitude) : std::nullopt;
-  if (!lat || *lat < -90 || *lat > 90) Bad(format, "bad latitude", latitude ? latitude : "");
-  if (!lon || *lon < -180 || *lon > 180) Bad(format, "bad longitude", longitude ? longitude : "");
-  sum.AddPoint(*utc, *lat, *lon);
+  const double lat = latitude ? Number(latitude).value_or(NAN) : NAN;
+  const double lon = longitude ? Number(longitude).value_or(NAN) : NAN;
+  if (!(lat >= -90 && lat <= 90)) Bad(format, "bad latitude", latitude ? latitude : "");
+  if (!(lon >= -180 && lon <= 180)) Bad(format, "bad longitude", longitude ? longitude : "");
+  sum.AddPoint(*utc, lat, lon);
 }
 
 }  // namespace
@@ -104,19 +104,29 @@ Activity ReadGpx(std::string_view bytes) {
 Activity ReadTcx(std::string_view bytes) {
   const pugi::xml_document doc = Parse(bytes, "TCX");
   TrackSum sum;
-  std::optional<double> metres, seconds;
-  const auto addLapValue = [](std::optional<double>& total, const pugi::xml_node& lap, const char* name) {
-    const pugi::xml_node value = Child(lap, name);
+  // The device's totals are the laps' sums, taken only where every lap has
+  // one: a sum over some laps would pass for the whole ride.
+  struct LapTotal {
+    const char* element;
+    double sum = 0;
+    int laps = 0;
+  };
+  LapTotal metres{"DistanceMeters"}, seconds{"TotalTimeSeconds"};
+  int laps = 0;
+  const auto addLapValue = [](LapTotal& total, const pugi::xml_node& lap) {
+    const pugi::xml_node value = Child(lap, total.element);
     if (!value) return;
     const std::optional<double> v = Number(value.child_value());
-    if (!v || *v < 0) Bad("TCX", std::string("bad ") + name, value.child_value());
-    total = total.value_or(0) + *v;
+    if (!v || *v < 0) Bad("TCX", std::string("bad ") + total.element, value.child_value());
+    total.sum += *v;
+    ++total.laps;
   };
-  // Courses are planned routes; the ride is in the activities.
+  // Courses are planned routes; the ride is in the activities, all of a file's taken as one.
   ForChildren(Child(doc.document_element(), "Activities"), "Activity", [&](const pugi::xml_node& activity) {
     ForChildren(activity, "Lap", [&](const pugi::xml_node& lap) {
-      addLapValue(metres, lap, "DistanceMeters");
-      addLapValue(seconds, lap, "TotalTimeSeconds");
+      ++laps;
+      addLapValue(metres, lap);
+      addLapValue(seconds, lap);
       ForChildren(lap, "Track", [&](const pugi::xml_node& track) {
         sum.StartSegment();
         ForChildren(track, "Trackpoint", [&](const pugi::xml_node& pt) {
@@ -130,5 +140,8 @@ Activity ReadTcx(std::string_view bytes) {
       });
     });
   });
-  return sum.Finish(metres, seconds);
+  if (laps == 0 && Child(Child(doc.document_element(), "Courses"), "Course"))
+    throw ExchangeError("the TCX file is a course, not an activity");
+  const auto whole = [&](const LapTotal& t) { return laps > 0 && t.laps == laps ? std::optional(t.sum) : std::nullopt; };
+  return sum.Finish(whole(metres), whole(seconds));
 }

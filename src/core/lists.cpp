@@ -28,8 +28,11 @@ struct ListReader {
   explicit ListReader(AttributeList& target) : list(target) {}
   AttributeList& list;
   int lines = 0;
+  // Empty lines after the last line with text are no items: an editor that
+  // ends the file with a blank line must not push "Add New Option" off the end.
+  int lastItem = 0;
+  std::string lastItemText;
   std::string line;
-  std::string lastLine;
   bool atLineStart = true;
   bool afterCR = false;
   bool ended = false;
@@ -37,7 +40,10 @@ struct ListReader {
   void EndLine() {
     ++lines;
     if (lines <= kListSlots) list.items[lines - 1] = line;
-    lastLine.swap(line);
+    if (!line.empty()) {
+      lastItem = lines;
+      lastItemText.swap(line);
+    }
     line.clear();
     atLineStart = true;
   }
@@ -68,12 +74,18 @@ struct ListReader {
   }
 };
 
+// The entry line as a hand edit may leave it, with blanks after it.
+bool IsEntryLine(const std::string& line) {
+  const size_t end = line.find_last_not_of(' ');
+  return end != std::string::npos && line.compare(0, end + 1, kAddNewOption) == 0;
+}
+
 // Makes the list end with its "Add New Option" entry, which the rest of the
 // program takes to be item listCount. Items keep their numbers, so the rides
 // that refer to them keep their meaning. Returns false when the file held more
 // items than a list can (199 of the rider's own before that entry).
 bool CloseList(AttributeList& list, int lines, const std::string& lastLine) {
-  const bool endsWithEntry = lines > 0 && lastLine == kAddNewOption;
+  const bool endsWithEntry = lines > 0 && IsEntryLine(lastLine);
   const int own = endsWithEntry ? lines - 1 : lines;
   const bool fits = own < kListSlots;
   const int count = fits ? own + 1 : kListSlots;
@@ -102,7 +114,7 @@ void ReadListFile(ListKind kind, std::string& overfullFile) {
     }
     file.Close();
     reader.Finish();
-    if (!CloseList(list, reader.lines, reader.lastLine)) overfullFile = file.Name();
+    if (!CloseList(list, reader.lastItem, reader.lastItemText)) overfullFile = file.Name();
     return;
   }
   CloseList(list, 0, {});

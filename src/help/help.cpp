@@ -163,9 +163,7 @@ void ShowAbout() {
 
 void ShowHelp() {
   ShowStandardScreen();
-  // The line is one column short of the row; the whole row goes blue so no
-  // shading is left standing at its end.
-  ClearBlock(1, 24, kScreenCols, 24, kWhite, kBlue);
+  // The line is one column short of the row: column 80 keeps the shading.
   PutCentred(24, kWhite, kBlue,
              " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
   int page = 1;

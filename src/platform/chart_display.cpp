@@ -218,8 +218,21 @@ std::string Base64(const uint8_t* data, size_t size) {
 
 // The kitty graphics protocol takes the chart at its own size, compressed, and
 // scales it onto the cells itself: a few kilobytes where chafa's uncompressed
-// RGBA at the window's size would be megabytes.
-std::string KittySequence(const uint8_t* pixels, int width, int height, int cols, int rows) {
+// RGBA at the window's size would be megabytes. Kitty fills the cells whatever
+// the picture's shape, so the chart goes in with black margins that give it the
+// shape of the area (pixelWidth x pixelHeight, when known).
+std::string KittySequence(const uint8_t* chart, int chartWidth, int chartHeight, int cols, int rows, int pixelWidth,
+                          int pixelHeight) {
+  int width = chartWidth, height = chartHeight;
+  if (pixelWidth > 0 && pixelHeight > 0) {
+    if (int64_t(pixelWidth) * chartHeight > int64_t(pixelHeight) * chartWidth)
+      width = static_cast<int>((int64_t(chartHeight) * pixelWidth + pixelHeight / 2) / pixelHeight);
+    else
+      height = static_cast<int>((int64_t(chartWidth) * pixelHeight + pixelWidth / 2) / pixelWidth);
+    if (!SaneSize(width, height, cols, rows)) width = chartWidth, height = chartHeight;
+  }
+  const std::vector<uint8_t> framed = ChartInArea(chart, chartWidth, chartHeight, width, height);
+  const uint8_t* pixels = framed.data();
   std::vector<uint8_t> rgb(GridSize(width, height) * 3);
   for (size_t i = 0, n = GridSize(width, height); i < n; ++i) {
     const PaletteColour& c = kPcPalette[pixels[i] & 15];
@@ -249,11 +262,40 @@ std::string KittySequence(const uint8_t* pixels, int width, int height, int cols
 
 }  // namespace
 
+ChartPlacement FitChart(int width, int height, int areaWidth, int areaHeight) {
+  ChartPlacement p;
+  if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return p;
+  if (int64_t(areaWidth) * height <= int64_t(areaHeight) * width) {
+    p.width = areaWidth;
+    p.height = static_cast<int>(std::max<int64_t>(1, (int64_t(areaWidth) * height + width / 2) / width));
+  } else {
+    p.height = areaHeight;
+    p.width = static_cast<int>(std::max<int64_t>(1, (int64_t(areaHeight) * width + height / 2) / height));
+  }
+  p.width = std::min(p.width, areaWidth);
+  p.height = std::min(p.height, areaHeight);
+  p.x = (areaWidth - p.width) / 2;
+  p.y = (areaHeight - p.height) / 2;
+  return p;
+}
+
+std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, int areaWidth, int areaHeight) {
+  const ChartPlacement p = FitChart(width, height, areaWidth, areaHeight);
+  if (p.width == 0) return {};
+  std::vector<uint8_t> area(GridSize(areaWidth, areaHeight), 0);
+  const std::vector<uint8_t> scaled = p.width == width && p.height == height
+                                          ? std::vector<uint8_t>(pixels, pixels + GridSize(width, height))
+                                          : ScaleKeepingLines(pixels, width, height, p.width, p.height);
+  for (int y = 0; y < p.height; ++y)
+    std::copy_n(scaled.data() + GridIndex(0, y, p.width), p.width, area.data() + GridIndex(p.x, p.y + y, areaWidth));
+  return area;
+}
+
 std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
                                     int cols, int rows, int pixelWidth, int pixelHeight) {
   if (output == ChartOutput::Symbols || pixels == nullptr || !SaneSize(width, height, cols, rows))
     return {};
-  if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows);
+  if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows, pixelWidth, pixelHeight);
   int cellWidth = pixelWidth / cols, cellHeight = pixelHeight / rows;
   if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > 256 || cellHeight > 256) return {};
 
@@ -272,7 +314,7 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   // of fading into the background as an averaging scaler would leave them.
   // chafa makes sixel images whole bands of six pixel rows.
   const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight / 6 * 6;
-  std::vector<uint8_t> scaled = ScaleKeepingLines(pixels, width, height, imageWidth, imageHeight);
+  std::vector<uint8_t> scaled = ChartInArea(pixels, width, height, imageWidth, imageHeight);
   std::vector<uint8_t> rgba = ToRgba(scaled.data(), imageWidth, imageHeight);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth,
                                imageHeight, imageWidth * 4);

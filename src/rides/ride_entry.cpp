@@ -80,7 +80,11 @@ const AttributeRow& RowOfOption(int16_t option) {
   }
 }
 
-void PutDefined(int row, const std::string& text) { PutText(30, row, kWhite, kBlack, text); }
+// The summary's black column ends at column 50; a value from a damaged file,
+// a distance of 1.7e38 say, must not run on into the instruction window.
+constexpr int kSummaryWidth = 21;
+
+void PutDefined(int row, const std::string& text) { PutText(30, row, kWhite, kBlack, text.substr(0, kSummaryWidth)); }
 void PutMissing(int row, const std::string& marker) { PutText(29, row, kWhite, kRed, marker); }
 
 double RideHours(const RideRecord& ride) { return ride.hours + ride.minutes / 60.0; }

@@ -143,6 +143,10 @@ std::string RangeMessage(const std::string& low, const std::string& high) {
 
 const char* const kInvalidNumber = "Invalid number - press any key to resume";
 
+// Whether the rider changed the field in the last editing run, even if it
+// ended up reading as it began.
+bool lineEdited = false;
+
 }  // namespace
 
 void EditLine(int column, int row, int width, EditKind kind, std::string& text) {
@@ -158,6 +162,7 @@ void EditLine(int column, int row, int width, EditKind kind, std::string& text) 
   auto showMode = [&] { insert ? CursorHalf() : CursorNormal(); };
   showMode();
 
+  lineEdited = false;
   bool firstEvent = true;
   bool accepted = false;
   bool ended = false;
@@ -207,15 +212,20 @@ void EditLine(int column, int row, int width, EditKind kind, std::string& text) 
         }
         continue;
       case KeyDel:
-        if (p <= length) work.erase(static_cast<size_t>(p - 1), 1);
+        if (p <= length) {
+          work.erase(static_cast<size_t>(p - 1), 1);
+          lineEdited = true;
+        }
         continue;
       case KeyBackspace:
         if (p > 1) {
           --p;
           work.erase(static_cast<size_t>(p - 1), 1);
+          lineEdited = true;
         }
         continue;
       case KeyAltD:
+        if (!work.empty()) lineEdited = true;
         work.clear();
         p = 1;
         continue;
@@ -242,6 +252,7 @@ void EditLine(int column, int row, int width, EditKind kind, std::string& text) 
     } else {
       work[static_cast<size_t>(p - 1)] = c;
     }
+    lineEdited = true;
     if (p < width) ++p;
     if (kind == EditYesNo) accepted = ended = true;  // a letter is the answer
   }
@@ -312,7 +323,8 @@ void AskReal(int column, int row, int width, const std::string& prompt, int boxS
   const int fieldColumn = DrawPromptBox(column, row, width, prompt, boxStyle);
   const std::string currentText = RealToText(currentNumber, askDecimals);
   // The value's text may not fit the field. Accepting it as shown must not
-  // turn 123.45 into 123.4, so that text stands for the value itself.
+  // turn 123.45 into 123.4, so that text, left untouched, stands for the value
+  // itself; once the rider has typed in the field, 123.4 means 123.4.
   const std::string shownAsIs = currentText.substr(0, static_cast<size_t>(width));
   std::string text = (currentNumber == 0 && askZeroAsEmpty) ? std::string() : currentText;
   for (;;) {
@@ -321,7 +333,7 @@ void AskReal(int column, int row, int width, const std::string& prompt, int boxS
       if (text.empty()) askLeftEmpty = 1;
       return;
     }
-    if (text == shownAsIs) {
+    if (text == shownAsIs && !lineEdited) {
       value = current;
       return;
     }

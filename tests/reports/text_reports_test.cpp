@@ -146,7 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Mileage",
                  {Ride("12/01/92", 1234.5, 9, 5), Ride("12/02/92", 10000, 99, 59)},
                  {"12/01/92  Trek                 1234.5  09:05         1234.50",
-                  "12/02/92  Trek                 10000.  99:59        11234.50"}}),
+                  "12/02/92  Trek                 10000.  99:59        11234.50"}},
+        // A damaged file's distance, and its speed, keep to their columns as well.
+        LineCase{"Speed",
+                 {WithBody(Ride("12/01/92", 1.7e38, 0, 1), -32768, 255, 1)},
+                 {"12/01/92  Trek                 170000  00:01       102000       102000"}},
+        LineCase{"Weight",
+                 {WithBody(Ride("12/01/92", 1.7e38, 255, 255), -32768, 255, 1)},
+                 {"12/01/92  Trek                 170000  25:25    -32768           255"}},
+        LineCase{"Mileage",
+                 {Ride("12/01/92", 1.7e38, 0, 1)},
+                 {"12/01/92  Trek                 170000  00:01  17000000000000"}},
+        LineCase{"Hours",
+                 {Ride("12/01/92", 1.7e38, 255, 255)},
+                 {"12/01/92  Trek                 170000  25:25       259:15"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, MileagePaperJobByteForByte) {

@@ -422,6 +422,32 @@ TEST_F(PromptTest, OutOfRangeValueIsOfferedAsMinimumButNotStoredUnlessAccepted) 
   EXPECT_EQ(pulse, 10);
 }
 
+// A damaged value outside the range is offered as the minimum 0, an empty
+// field; accepting that empty field, like Esc, leaves the value as it was.
+TEST_F(PromptTest, OutOfRangeValueSurvivesAnEmptyAcceptedField) {
+  const struct {
+    int16_t stored, minValue, maxValue;
+    std::vector<KeyCode> keys;
+    int16_t result;
+  } cases[] = {
+      {30, 0, 24, {KeyEnter}, 30},            // hours
+      {-5, 0, 999, {KeyEnter}, -5},           // weight
+      {300, 0, 255, {KeyEnter}, 300},         // pulse
+      {30, 0, 24, {KeyEsc}, 30},              // left
+      {30, 0, 24, {'2', '0', KeyEnter}, 20},  // a number typed
+      {-5, 0, 999, {'0', KeyEnter}, 0},       // 0 typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored << " in " << c.minValue << " to " << c.maxValue);
+    Reset();
+    int16_t value = c.stored;
+    for (KeyCode k : c.keys) console.Key(k);
+    AskInteger(34, 13, 3, " Value ", 1, value, c.minValue, c.maxValue);
+    EXPECT_EQ(console.Pending(), 0u);
+    EXPECT_EQ(value, c.result);
+  }
+}
+
 TEST_F(PromptTest, ZeroShownAsDigitWhenZeroAsEmptyIsOff) {
   askZeroAsEmpty = false;
   int16_t hours = 0;
@@ -495,6 +521,37 @@ TEST_F(PromptTest, RealAcceptedAsShownKeepsFullValue) {
   AskReal(30, 13, 5, " Mileage ", 1, miles, R(0), R(0));
   EXPECT_EQ(miles, R(123.45));
   EXPECT_EQ(askLastKey, KeyEnter);
+}
+
+// Only a field the rider left untouched stands for the stored 123.45; any edit,
+// even one that ends with the same "123.4", stores what the field says.
+TEST_F(PromptTest, RealKeepsItsHiddenDecimalsOnlyWhenTheFieldIsUntouched) {
+  const struct {
+    const char* what;
+    std::vector<KeyCode> keys;
+    double stored;
+  } cases[] = {
+      {"accepted at once", {KeyEnter}, 123.45},
+      {"cursor moved only", {KeyHome, KeyRight, KeyLeft, KeyEnd, KeyIns, KeyEnter}, 123.45},
+      {"Backspace at the start", {KeyHome, KeyBackspace, KeyEnter}, 123.45},
+      {"emptied and retyped", {KeyAltD, '1', '2', '3', '.', '4', KeyEnter}, 123.4},
+      {"last digit typed over itself", {'4', KeyEnter}, 123.4},
+      {"last digit deleted and typed again", {KeyDel, '4', KeyEnter}, 123.4},
+      {"first digit typed over itself", {KeyHome, '1', KeyEnter}, 123.4},
+      {"deleted and inserted again", {KeyHome, KeyDel, KeyIns, '1', KeyEnter}, 123.4},
+      {"Esc after an error brings the value back", {KeyHome, '-', KeyEnter, KeyEsc, KeyEnter}, 123.45},
+      {"corrected after an error", {KeyHome, '-', KeyEnter, ' ', KeyHome, '1', KeyEnter}, 123.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Real6 miles = R(123.45);
+    for (KeyCode k : c.keys) console.Key(k);
+    AskReal(30, 13, 5, " Mileage ", 1, miles, R(0), R(0));
+    EXPECT_EQ(console.Pending(), 0u);
+    EXPECT_EQ(miles, R(c.stored));
+    EXPECT_EQ(TextAt(40, 13, 5), "123.4");
+  }
 }
 
 TEST_F(PromptTest, RealTypedValueIsStored) {

@@ -108,6 +108,39 @@ TEST_F(ImportTest, DeviceRideGetsItsValuesAndAttributesNotDefined) {
   EXPECT_EQ(rides[0].pulse, 0);
 }
 
+TEST_F(ImportTest, RealDeviceFilesInTheirLocalDate) {
+  const struct {
+    const char* file;
+    const char* tz;
+    const char* said;
+  } cases[] = {
+      {"garmin-fenix-5-bike.fit", "UTC0", "imported 2017-06-12, 0.29 miles, 0 h 01 min"},
+      {"garmin-edge-820-bike.fit", "UTC0", "imported 2017-06-12, 0.28 miles, 0 h 01 min"},
+      // 16:10 UTC is already the next morning ten hours east.
+      {"garmin-edge-820-bike.fit", "XYZ-10", "imported 2017-06-13, 0.28 miles, 0 h 01 min"},
+      // Eight tracks, one of them empty: the gaps between them are no riding time.
+      {"cerknicko-jezero.gpx", "UTC0", "imported 2010-08-05, 2.84 miles, 1 h 11 min"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.file) + " " + k.tz);
+    std::filesystem::remove(dir / "Velomar.dat");
+    FreeAllRides();
+    setenv("TZ", k.tz, 1);
+    tzset();
+    const std::string path = std::string(VELOMAR_SAMPLES) + "/" + k.file;
+    CommandLine line;
+    line.command = Command::Import;
+    line.files = line.paths = {path};
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&data, &size);
+    EXPECT_EQ(ImportCommand(line, {stream, stderr, false}), 0);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(data, size), path + ": " + k.said + "\n");
+    std::free(data);
+  }
+}
+
 TEST_F(ImportTest, AttributesByTextExistingNewOrNotDefined) {
   WriteFile("Bike.VM", "Road\r\nAdd New Option\r\n");
   WriteFile("Weather.VM", "Sunny\r\nAdd New Option\r\n");

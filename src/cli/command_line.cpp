@@ -93,8 +93,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   CLI::App* summary = app.add_subcommand("summary");
   std::string by = "year", summaryFormat = "text", from, to;
-  summary->add_option("--by", by)->check(
-      CLI::IsMember({"year", "month", "bike", "start", "finish", "route", "weather", "user1", "user2"}));
+  std::vector<std::string> groupings = {"year", "month"};
+  for (int kind = Bike; kind <= User2; ++kind) groupings.emplace_back(kListOptions[kind]);
+  summary->add_option("--by", by)->check(CLI::IsMember(groupings));
   summary->add_option("--from", from)->type_name("DATE");
   summary->add_option("--to", to)->type_name("DATE");
   summary->add_option("--format", summaryFormat)->check(CLI::IsMember({"text", "csv"}));

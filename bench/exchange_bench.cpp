@@ -1,10 +1,14 @@
 // Reading 1,000 real-size rides (4 hours of one-second points, a pause each
 // hour) in each format of other tools, against only reading the same bytes
 // from the file; and the ride table: 1,000,000 rides exported as CSV and as
-// JSON, 100,000 read back. Times are per ride (per iteration).
+// JSON, 100,000 read back. Times are per ride (per iteration); the export
+// also counts the allocations it makes per ride.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,18 @@
 #include "exchange/fit_builder.h"
 #include "exchange/ride_table.h"
 #include "exchange/texts.h"
+
+// Every allocation of the program, counted. GCC takes the free() of the
+// replaced delete for a mismatch with new, which here is malloc() itself.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<long> allocations{0};
+void* operator new(size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -216,7 +232,9 @@ template <typename Writer>
 void BM_Export(benchmark::State& state) {
   const std::vector<StoredRide> rides = StoredRides(static_cast<int>(state.range(0)));
   CountingBuffer buffer;
+  long allocated = 0;
   for (auto _ : state) {
+    const long before = allocations;
     buffer.count = 0;
     std::ostream out(&buffer);
     Writer writer(out);
@@ -232,8 +250,10 @@ void BM_Export(benchmark::State& state) {
       writer.Add(row, MilesText(r.miles));
     }
     writer.Finish();
+    allocated += allocations - before;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  state.counters["allocs/ride"] = static_cast<double>(allocated) / static_cast<double>(state.iterations() * state.range(0));
   state.counters["MiB"] = static_cast<double>(buffer.count) / (1 << 20);
 }
 

@@ -9,10 +9,15 @@
 namespace {
 
 // Global message numbers and field numbers of the FIT profile.
-constexpr uint16_t kFileIdMessage = 0, kSessionMessage = 18, kLapMessage = 19, kRecordMessage = 20;
+constexpr uint16_t kFileIdMessage = 0, kSessionMessage = 18, kLapMessage = 19, kRecordMessage = 20,
+                   kEventMessage = 21;
 constexpr uint8_t kFileIdType = 0;
 constexpr uint8_t kTotalTimerTime = 8, kTotalDistance = 9;  // the same numbers in session and lap
 constexpr uint8_t kPositionLat = 0, kPositionLong = 1, kRecordDistance = 5;
+constexpr uint8_t kEvent = 0, kEventType = 1;
+constexpr uint8_t kTimerEvent = 0;
+// Event types that stop the timer: stop, stop_all, stop_disable, stop_disable_all.
+constexpr uint8_t kTimerStops[] = {1, 4, 8, 9};
 constexpr uint8_t kTimestamp = 253;
 constexpr uint8_t kActivityFile = 4;
 // FIT counts seconds from 1989-12-31 00:00 UTC.
@@ -33,7 +38,17 @@ constexpr FileType kFileTypes[] = {
 
 // Where the fields this reader wants stand in a data message, as offsets
 // into the message; -1 where a definition lacks one or gives it another size.
-enum Wanted { kWantTimestamp, kWantType, kWantTimer, kWantDistance, kWantLat, kWantLong, kWantCount };
+enum Wanted {
+  kWantTimestamp,
+  kWantType,
+  kWantTimer,
+  kWantDistance,
+  kWantLat,
+  kWantLong,
+  kWantEvent,
+  kWantEventType,
+  kWantCount
+};
 
 struct Definition {
   bool defined = false;
@@ -59,6 +74,9 @@ int WantedField(uint16_t global, uint8_t field, size_t& size) {
     case kRecordMessage:
       return field == kPositionLat ? kWantLat : field == kPositionLong ? kWantLong
                                               : field == kRecordDistance ? kWantDistance : -1;
+    case kEventMessage:
+      size = 1;
+      return field == kEvent ? kWantEvent : field == kEventType ? kWantEventType : -1;
     default:
       return -1;
   }
@@ -150,7 +168,8 @@ class FitDecoder {
     pos_ += d.size;
     const auto field = [&](Wanted w) -> std::optional<uint32_t> {
       if (d.at[w] < 0) return std::nullopt;
-      return Read(at + static_cast<size_t>(d.at[w]), w == kWantType ? 1 : 4, d.bigEndian);
+      const bool oneByte = w == kWantType || w == kWantEvent || w == kWantEventType;
+      return Read(at + static_cast<size_t>(d.at[w]), oneByte ? 1 : 4, d.bigEndian);
     };
     std::optional<uint32_t> time = field(kWantTimestamp);
     if (time == kInvalidUint32) time.reset();
@@ -176,6 +195,15 @@ class FitDecoder {
       }
       case kRecordMessage:
         Record(time, field(kWantLat), field(kWantLong), field(kWantDistance));
+        break;
+      case kEventMessage:
+        // A stopped timer ends a segment, as a new track segment does in GPX: the
+        // pause counts neither for the time nor for the length.
+        if (field(kWantEvent) == kTimerEvent) {
+          const std::optional<uint32_t> type = field(kWantEventType);
+          for (const uint8_t stop : kTimerStops)
+            if (type == stop) track_.StartSegment();
+        }
         break;
       default:
         break;

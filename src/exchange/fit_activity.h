@@ -2,7 +2,7 @@
 // FIT that gives the session's totals, so this is the smallest one that does:
 // file header, definition and data messages, compressed-timestamp headers,
 // developer fields skipped, both CRCs checked; of the messages only file_id,
-// session, lap and record are read.
+// session, lap, record and event (the timer's stops) are read.
 #pragma once
 #include <cstdint>
 #include <string_view>

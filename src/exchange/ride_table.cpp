@@ -250,6 +250,7 @@ std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
       throw ExchangeError("row " + std::to_string(row) + ": " + std::to_string(fields.size()) +
                           " fields where the header has " + std::to_string(kFieldCount));
     RideRow& ride = rides.emplace_back();
+    ride.row = row;
     ReadDate(row, fields[0], ride);
     ride.miles = ReadMiles(row, fields[2]);
     ride.hours = Whole(row, 3, fields[3], 0, 24);

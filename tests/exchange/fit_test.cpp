@@ -85,6 +85,15 @@ TEST(ReadFit, TotalsAndTracks) {
       {"a field of another size is not read",
        Activity().Define(4, kRecord, {{kTimestamp, 2}, {kTimestamp, 4}}).Data(4, {0xAAAA, kT + 2}).File(), 2, 0, 0,
        false, false},
+      // The timer stopped for 100 s: not riding time, and the 9 steps away and back are no distance.
+      {"a timer pause between records",
+       Activity().Define(5, 21, {{kTimestamp, 4}, {0, 1}, {1, 1}}).Data(1, Rec(0, 0)).Data(1, Rec(10, 1))
+           .Data(5, {kT + 10, 0, 4}).Data(5, {kT + 110, 0, 0}).Data(1, Rec(110, 10)).Data(1, Rec(115, 11)).File(),
+       0, 2 * kStep, 15, false, false},
+      {"other events change nothing",
+       Activity().Define(5, 21, {{kTimestamp, 4}, {0, 1}, {1, 1}}).Data(1, Rec(0, 0)).Data(5, {kT + 5, 3, 1})
+           .Data(5, {kT + 5, 0, 3}).Data(1, Rec(10, 1)).File(),
+       0, kStep, 10, false, false},
       {"a 12-byte header", Activity().Data(1, Rec(0, 0)).Data(1, Rec(1, 2)).File(12), 0, 2 * kStep, 1, false, false},
   };
   for (const FitCase& c : cases) {

@@ -53,6 +53,10 @@ TEST(ReadRideCsv, ReadsWhatSpreadsheetsWrite) {
     ExpectSameRide(read[0], first);
     ExpectSameRide(read[1], Ride(1900, 1, 2, 0.25, 0, 1));
     ExpectSameRide(read[2], Ride(2078, 12, 31, 99999999, 24, 59, "Caf\u00E9 \u2592", 999, 255));
+    // Rows as a spreadsheet counts them, the blank one too.
+    EXPECT_EQ(read[0].row, 2);
+    EXPECT_EQ(read[1].row, 4);
+    EXPECT_EQ(read[2].row, 5);
   }
   EXPECT_TRUE(ReadRideCsv(kHeader).empty());
   EXPECT_TRUE(ReadRideCsv(kHeader + "\n").empty());

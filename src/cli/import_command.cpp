@@ -53,14 +53,12 @@ std::vector<ImportedRide> RidesOfFile(const std::string& bytes) {
     if (format == ExchangeFormat::Csv) {
       const std::vector<RideRow> rows = ReadRideCsv(bytes);
       rides.reserve(rows.size());
-      for (size_t i = 0; i < rows.size(); ++i) {
-        const RideRow& r = rows[i];
+      for (const RideRow& r : rows) {
         try {
           rides.push_back(RideFromExportedValues(r.year, r.month, r.day, r.miles, r.hours, r.minutes, r.texts,
                                                  r.weight, r.pulse));
         } catch (const RideRefused& e) {
-          // Row 1 is the header line.
-          throw RideRefused{"row " + std::to_string(i + 2) + ": " + e.reason};
+          throw RideRefused{"row " + std::to_string(r.row) + ": " + e.reason};
         }
       }
     } else {

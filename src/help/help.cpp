@@ -113,17 +113,9 @@ void DrawHelpPage(int page) {
     if (line.row != 0) PutText(3, line.row, kWhite, kBlue, line.text);
 }
 
-// The core shows the opening and closing screens through these.
-const bool kHandedIn = [] {
-  appOpeningScreen = ShowOpeningScreen;
-  appClosingScreen = ShowClosingScreen;
-  return true;
-}();
-
 }  // namespace
 
 void ShowOpeningScreen() {
-  (void)kHandedIn;
   ClearBlock(1, 1, 80, 25, kWhite, kBlack);
   OpenGrowingWindow(8, 9, 72, 13, kWhite, kBlue, kDoubleFrame);
   PutCentred(11, kWhite, kBlue, kProgramTitle);

@@ -211,6 +211,10 @@ TEST_F(ImportTest, ARefusedFileLeavesNothingAndTheOthersAreImported) {
       {"early.gpx", Gpx("1977-12-31T10:00:00", 60, 10), "1977"},
       {"bad.csv", std::string(kCsvHeader) + "2017-06-14,New bike,5,0,30,,,,,,,,\n2017-02-30,,5,0,30,,,,,,,,\n",
        "bad.csv: refused"},
+      // Rows are counted as the file has them, a blank line too.
+      {"early.csv",
+       std::string(kCsvHeader) + "\n2017-06-14,\"two, parts\",5,0,30,,,,,,,,\n1977-06-14,,5,0,30,,,,,,,,\n",
+       "early.csv: refused: row 4: the ride's date 1977-06-14"},
   };
   WriteFile("good.gpx", Gpx("2017-06-12T10:00:00", 60, 10));
   std::vector<std::string> names = {"good.gpx"};

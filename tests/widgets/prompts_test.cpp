@@ -665,4 +665,84 @@ TEST_F(PromptTest, YesNoRunsInOverstrikeAndRestoresInsertSetting) {
   EXPECT_TRUE(askInsertMode);
 }
 
+// ---- the keys alone ----------------------------------------------------------
+
+LineState Line(const char* text, int cursor, bool insert = false) {
+  LineState line;
+  line.text = text;
+  line.cursor = cursor;
+  line.insert = insert;
+  return line;
+}
+
+TEST(EditLineStep, KeysEditTheLine) {
+  // What comes back: the text, the cursor, whether the key was refused, edited the text, ended the line.
+  struct Case {
+    const char* name;
+    EditKind kind;
+    int width;
+    LineState before;
+    KeyCode key;
+    const char* text;
+    int cursor;
+    bool refused, edited, ended;
+  } cases[] = {
+      {"overstrike", EditText, 5, Line("abc", 2), 'x', "axc", 3, false, true, false},
+      {"overstrike past the text appends", EditText, 5, Line("abc", 4), 'd', "abcd", 5, false, true, false},
+      {"insert", EditText, 5, Line("abc", 2, true), 'x', "axbc", 3, false, true, false},
+      {"a full field takes no insert, quietly", EditText, 3, Line("abc", 2, true), 'x', "abc", 2, false, false, false},
+      {"the cursor stays on the last cell", EditText, 3, Line("ab", 3), 'c', "abc", 3, false, true, false},
+      {"a control key is refused", EditText, 5, Line("ab", 3), 7, "ab", 3, true, false, false},
+      {"a sign only at the start", EditInteger, 5, Line("12", 3), '-', "12", 3, true, false, false},
+      {"a sign at the start", EditInteger, 5, Line("12", 1, true), '-', "-12", 2, false, true, false},
+      {"no point in a whole number", EditInteger, 5, Line("12", 3), '.', "12", 3, true, false, false},
+      {"one point in a real", EditReal, 6, Line("1.2", 4), '.', "1.2", 4, true, false, false},
+      {"a point in a real", EditReal, 6, Line("12", 3), '.', "12.", 4, false, true, false},
+      {"a yes/no answer in either case", EditYesNo, 1, Line("N", 1), 'y', "Y", 1, false, true, true},
+      {"any other letter is no answer", EditYesNo, 1, Line("N", 1), 'x', "N", 1, true, false, false},
+      {"right stops one past the text", EditText, 5, Line("ab", 3), KeyRight, "ab", 3, false, false, false},
+      {"and on the last cell", EditText, 3, Line("abc", 3), MouseRight, "abc", 3, false, false, false},
+      {"left", EditText, 5, Line("ab", 2), MouseLeft, "ab", 1, false, false, false},
+      {"end", EditText, 5, Line("ab", 1), KeyEnd, "ab", 3, false, false, false},
+      {"del under the cursor", EditText, 5, Line("abc", 2), KeyDel, "ac", 2, false, true, false},
+      {"del past the text", EditText, 5, Line("abc", 4), KeyDel, "abc", 4, false, false, false},
+      {"backspace", EditText, 5, Line("abc", 3), KeyBackspace, "ac", 2, false, true, false},
+      {"backspace at the start", EditText, 5, Line("abc", 1), KeyBackspace, "abc", 1, false, false, false},
+      {"alt+d empties", EditText, 5, Line("abc", 3), KeyAltD, "", 1, false, true, false},
+      {"alt+d on an empty line changes nothing", EditText, 5, Line("", 1), KeyAltD, "", 1, false, false, false},
+      {"the wheel does nothing", EditText, 5, Line("ab", 2), MouseUp, "ab", 2, false, false, false},
+      {"enter ends", EditText, 5, Line("ab", 2), KeyEnter, "ab", 2, false, false, true},
+      {"esc ends", EditText, 5, Line("ab", 2), KeyEsc, "ab", 2, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LineRules rules{c.width, c.kind, true, false, {KeyEnter}};
+    const LineState after = EditLineStep(rules, c.before, c.key);
+    EXPECT_EQ(after.text, c.text);
+    EXPECT_EQ(after.cursor, c.cursor);
+    EXPECT_EQ(after.refused, c.refused);
+    EXPECT_EQ(after.edited, c.edited);
+    EXPECT_EQ(after.ended, c.ended);
+    EXPECT_FALSE(after.firstKey);
+  }
+}
+
+TEST(EditLineStep, SettingsOfTheLine) {
+  LineRules rules{5, EditText, false, true, {KeyF10}};
+  // Esc refused; Enter still accepts; another end key accepts as well.
+  EXPECT_TRUE(EditLineStep(rules, Line("ab", 3), KeyEsc).refused);
+  EXPECT_TRUE(EditLineStep(rules, Line("ab", 3), KeyEnter).accepted);
+  const LineState byEndKey = EditLineStep(rules, Line("ab", 3), KeyF10);
+  EXPECT_TRUE(byEndKey.ended && byEndKey.accepted);
+  // The first typed key replaces the text; later ones do not, nor does a first key that is no character.
+  EXPECT_EQ(EditLineStep(rules, Line("abc", 4), 'x').text, "x");
+  LineState line = EditLineStep(rules, Line("abc", 4), KeyLeft);
+  EXPECT_EQ(EditLineStep(rules, line, 'x').text, "abx");
+  // Ins changes the mode, except for a yes/no answer.
+  EXPECT_TRUE(EditLineStep(rules, Line("ab", 3), KeyIns).insert);
+  rules.kind = EditYesNo;
+  EXPECT_FALSE(EditLineStep(rules, Line("N", 1), KeyIns).insert);
+  EXPECT_EQ(EditLineStep(rules, Line("N", 1), 'n').key, 'N');
+}
+
 }  // namespace

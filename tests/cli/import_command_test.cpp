@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "cli/commands.h"
 #include "cli/import_rules.h"
@@ -139,6 +141,31 @@ TEST_F(ImportTest, RealDeviceFilesInTheirLocalDate) {
     EXPECT_EQ(std::string(data, size), path + ": " + k.said + "\n");
     std::free(data);
   }
+}
+
+TEST_F(ImportTest, DeviceFilesThatAreNoRideAreRefused) {
+  // A FIT file cut in the middle, as a device that lost power leaves it.
+  std::ifstream fit(std::string(VELOMAR_SAMPLES) + "/garmin-fenix-5-bike.fit", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(fit)), std::istreambuf_iterator<char>());
+  WriteFile("cut.fit", whole.substr(0, whole.size() / 2));
+  // An empty GPX file.
+  WriteFile("empty.gpx", "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"x\"></gpx>");
+  const std::string fixtures = VELOMAR_FIXTURES;
+  CommandLine line;
+  line.command = Command::Import;
+  line.files = {"course.fit", "course.tcx", "cut.fit", "empty.gpx"};
+  line.paths = {fixtures + "/cerknicko-jezero-course.fit", fixtures + "/cerknicko-jezero-course.tcx",
+                (dir / "cut.fit").string(), (dir / "empty.gpx").string()};
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* errors = open_memstream(&data, &size);
+  EXPECT_EQ(ImportCommand(line, {stdout, errors, false}), 65);
+  std::fclose(errors);
+  const std::string said(data, size);
+  std::free(data);
+  for (const std::string& name : line.files)
+    EXPECT_NE(said.find("velomar: " + name + ": refused: "), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(dir / "Velomar.dat"));
 }
 
 TEST_F(ImportTest, AttributesByTextExistingNewOrNotDefined) {

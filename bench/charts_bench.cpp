@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "platform/chart_display.h"
 #include "platform/graphics.h"

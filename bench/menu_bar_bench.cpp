@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "main_menu.h"
 #include "measuring_console.h"
 #include "screen/screen.h"
 #include "support/fake_console.h"
@@ -69,7 +70,7 @@ void MeasureMove(benchmark::State& state, MoveCase (*make)()) {
     console.bytesPerPresent.clear();
     console.script = move.keys;
     console.keepPresent = move.movePresent;
-    RunMainLoop(EndAfterOnePass);
+    RunMainLoop(kMainMenu, EndAfterOnePass);
     bytes.push_back(console.bytesPerPresent.at(move.movePresent));
     cells.push_back(console.cellsPerPresent.at(move.movePresent));
   }
@@ -151,7 +152,7 @@ void MenuKeys(benchmark::State& state, Console* target) {
   SetUpAsAtStartUp();
   // The main loop's settings and a standard background under the bar.
   static MenuDefinition definition;
-  FillMainMenu(definition);
+  FillMainMenu(definition, kMainMenu);
   menuRestoreScreen = true;
   menuEscLeaves = false;
   ShowStandardScreen();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "platform/printer.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "rides/ride_commands.h"

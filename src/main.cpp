@@ -5,54 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "base/program_exit.h"
 #include "core/app.h"
-#include "core/lists.h"
 #include "help/help.h"
-#include "lists/list_maintenance.h"
+#include "main_menu.h"
 #include "platform/console_curses.h"
-#include "platform/program_exit.h"
-#include "reports/graph_reports.h"
-#include "reports/text_reports.h"
-#include "rides/ride_commands.h"
 
 namespace {
 
 // Standard input or output is not a terminal, or the terminal cannot be used.
 constexpr int kNoTerminalExitCode = 4;
-
-bool Dispatch(const MenuChoice& choice) {
-  static const char* const kReportKinds[] = {"Mileage", "Hours", "Speed", "Weight", "All"};
-  int sub = choice.subPick;
-  switch (choice.mainPick) {
-    case 1:
-      if (sub == 1) ShowAbout();
-      if (sub == 2) ShowHelp();
-      if (sub == 3) return false;
-      break;
-    case 2:
-      if (sub == 1) AddRideCommand();
-      if (sub == 2) return EditRideCommand();
-      if (sub == 3) ViewRidesCommand();
-      if (sub == 4) DeleteRideCommand();
-      break;
-    case 3:
-      if (sub >= 1 && sub <= 5 && ReportCheck()) ShowTextReport(kReportKinds[sub - 1]);
-      break;
-    case 4:
-      if (sub >= 1 && sub <= 5 && ChartCheck()) ShowGraphReport(sub);
-      break;
-    case 5:
-      if (sub >= 1 && sub <= 7) {
-        const auto kind = static_cast<ListKind>(sub);
-        AttributeList& list = ListOf(kind);
-        MaintainList(list, list.listCount, ListTitle(kind));
-      }
-      break;
-    default:
-      break;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -73,9 +35,9 @@ int main() {
   }
   SetConsole(console.get());
   try {
-    StartUp();
-    RunMainLoop(Dispatch);
-    ShutDown();
+    StartUp(ShowOpeningScreen);
+    RunMainLoop(kMainMenu);
+    ShutDown(ShowClosingScreen);
     console->Restore();
     return 0;
   } catch (const ProgramExit& e) {

@@ -2,10 +2,11 @@
 // before a report or a chart is allowed to run.
 #include "core/app.h"
 
+#include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "platform/graphics.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/menu_bar.h"
@@ -16,8 +17,6 @@ bool sharedAnswer = false;
 const char* const kProgramTitle = "Velomar Version 2.2";
 const char* const kMakersLine = "Tandrel Software  -  a ride journal for cyclists";
 MenuChoice mainMenuChoice;
-void (*appOpeningScreen)() = nullptr;
-void (*appClosingScreen)() = nullptr;
 
 namespace {
 
@@ -92,20 +91,28 @@ bool ChartCheck() {
   return false;
 }
 
-void FillMainMenu(MenuDefinition& definition) {
-  static const char* const kTexts[] = {
-      "\\ Velomar ",        "About Velomar",   "Help          ",  "Exit          ",
-      "\\ ride Data ",      "Add Ride      ",  "Edit Ride     ",  "View Rides    ",
-      "Delete Ride   ",     "\\ Text Reports ", "Mileage       ",  "Hours         ",
-      "Speed         ",     "Weight/Pulse  ",  "All           ",  "\\ Graphic Reports ",
-      "Mileage       ",     "Hours         ",  "Speed         ",  "Weight        ",
-      "Pulse         ",     "\\Lists",          "Bike           ", "Start Location ",
-      "Finish Location",    "Route          ", "Weather        ", "User Def. #1   ",
-      "User Def. #2   ",    "\\\\",
-  };
+// A table too long for the definition loses its end mark, which the menu bar
+// reports as a definition error rather than showing a menu cut short.
+void FillMainMenu(MenuDefinition& definition, MenuTable menu) {
   int e = 0;
-  for (const char* text : kTexts) definition[e++] = text;
+  for (const MenuCommand& line : menu)
+    if (e < kMenuDefinitionEntries) definition[e++] = line.text;
+  if (e < kMenuDefinitionEntries) definition[e++] = "\\\\";
   for (; e < kMenuDefinitionEntries; ++e) definition[e].clear();
+}
+
+const MenuCommand* ChosenCommand(MenuTable menu, const MenuChoice& choice) {
+  if (choice.mainPick == 0 || choice.subPick == 0) return nullptr;
+  int mainPick = 0, subPick = 0;
+  for (const MenuCommand& line : menu) {
+    if (line.text[0] == '\\') {
+      ++mainPick;
+      subPick = 0;
+    } else if (mainPick == choice.mainPick && ++subPick == choice.subPick) {
+      return &line;
+    }
+  }
+  return nullptr;
 }
 
 void SetProgramMenuColours() {
@@ -120,13 +127,13 @@ void SetProgramMenuColours() {
   menuFrameFore = 15;
 }
 
-void StartUp() {
+void StartUp(void (*openingScreen)()) {
   InitScreenServices();
   InitMenuBarSettings();
   InitPickListSettings();
   InitPromptSettings();
 
-  if (appOpeningScreen) appOpeningScreen();
+  openingScreen();
 
   SetListFileNames();
 
@@ -140,13 +147,17 @@ void StartUp() {
 
   // Failed ride allocations already yield nullptr (AllocateRide), so there is
   // no memory policy to install.
+  RecoverInterruptedChange();
   LoadLists();
   LoadRides();
 }
 
-void RunMainLoop(bool (*dispatch)(const MenuChoice& choice)) {
+namespace {
+
+template <typename Dispatch>
+void MainLoop(MenuTable menu, Dispatch dispatch) {
   static MenuDefinition definition;
-  FillMainMenu(definition);
+  FillMainMenu(definition, menu);
   menuRestoreScreen = true;
   menuEscLeaves = false;
   mainMenuChoice.mainPick = 1;
@@ -158,7 +169,18 @@ void RunMainLoop(bool (*dispatch)(const MenuChoice& choice)) {
   }
 }
 
-void ShutDown() {
-  if (appClosingScreen) appClosingScreen();
+}  // namespace
+
+void RunMainLoop(MenuTable menu) {
+  MainLoop(menu, [menu](const MenuChoice& choice) {
+    const MenuCommand* pick = ChosenCommand(menu, choice);
+    return pick == nullptr || pick->run == nullptr || pick->run();
+  });
+}
+
+void RunMainLoop(MenuTable menu, bool (*dispatch)(const MenuChoice& choice)) { MainLoop(menu, dispatch); }
+
+void ShutDown(void (*closingScreen)()) {
+  closingScreen();
   RestoreTextScreen();
 }

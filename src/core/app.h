@@ -1,5 +1,6 @@
 // The application core: start-up, the main loop and what the commands share.
 #pragma once
+#include <span>
 #include <string>
 
 #include "widgets/menu_bar.h"
@@ -12,7 +13,6 @@ extern const char* const kProgramTitle;  // "Velomar Version 2.2"
 extern const char* const kMakersLine;
 
 void ShowStandardScreen();
-// Notice centred on row 12, white on red, frame style 2.
 // The light shade of the background screens.
 constexpr uint8_t kLightShade = 177;
 
@@ -29,21 +29,33 @@ void AskItemText(std::string& text);
 bool ReportCheck();
 bool ChartCheck();
 
-// Start-up steps 1-8 (screen services, opening screen, names, colours, fonts, lists, rides).
-void StartUp();
-// The main loop; `dispatch` runs the command of a choice and returns false to end the loop.
-void RunMainLoop(bool (*dispatch)(const MenuChoice& choice));
+// One line of a menu table: a pull-down's title ("\\ ride Data ", no command) or
+// a pick under it with the command it runs. The first capital letter of a text
+// is its hot letter, as the menu bar reads it. A command returns false to end
+// the main loop.
+struct MenuCommand {
+  const char* text;
+  bool (*run)() = nullptr;
+};
+using MenuTable = std::span<const MenuCommand>;
+
+// Start-up steps 1-8 (screen services, opening screen, names, colours, fonts,
+// lists, rides); the information screens belong to a layer above the core, so
+// the caller hands them in.
+void StartUp(void (*openingScreen)());
+// The main loop over `menu`: each choice runs its command.
+void RunMainLoop(MenuTable menu);
+// The same loop with a dispatch of the caller's own, which gets every choice,
+// Esc included, and returns false to end the loop.
+void RunMainLoop(MenuTable menu, bool (*dispatch)(const MenuChoice& choice));
 // Closing screen and text screen restored.
-void ShutDown();
+void ShutDown(void (*closingScreen)());
 
-// The opening and closing screens belong to the information screens, a layer
-// above the core; help.cpp hands them in when it is linked into the program,
-// so StartUp and ShutDown show them without the core calling upwards.
-extern void (*appOpeningScreen)();
-extern void (*appClosingScreen)();
-
-// The program's fixed menu: five main picks and their pull-downs.
-void FillMainMenu(MenuDefinition& definition);
+// The menu bar's definition made from a table: its texts in order, then the end mark.
+void FillMainMenu(MenuDefinition& definition, MenuTable menu);
+// The pick a choice names, or nullptr for a choice left with Esc (mainPick 0),
+// a pull-down's title and any pair the table does not hold.
+const MenuCommand* ChosenCommand(MenuTable menu, const MenuChoice& choice);
 // The menu bar's colours as start-up sets them.
 void SetProgramMenuColours();
 // The choice the main loop carries from pass to pass (tests read it).

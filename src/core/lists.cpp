@@ -28,8 +28,11 @@ struct ListReader {
   explicit ListReader(AttributeList& target) : list(target) {}
   AttributeList& list;
   int lines = 0;
+  // Empty lines after the last line with text are no items: an editor that
+  // ends the file with a blank line must not push "Add New Option" off the end.
+  int lastItem = 0;
+  std::string lastItemText;
   std::string line;
-  std::string lastLine;
   bool atLineStart = true;
   bool afterCR = false;
   bool ended = false;
@@ -37,7 +40,10 @@ struct ListReader {
   void EndLine() {
     ++lines;
     if (lines <= kListSlots) list.items[lines - 1] = line;
-    lastLine.swap(line);
+    if (!line.empty()) {
+      lastItem = lines;
+      lastItemText.swap(line);
+    }
     line.clear();
     atLineStart = true;
   }
@@ -68,12 +74,18 @@ struct ListReader {
   }
 };
 
+// The entry line as a hand edit may leave it, with blanks after it.
+bool IsEntryLine(const std::string& line) {
+  const size_t end = line.find_last_not_of(' ');
+  return end != std::string::npos && line.compare(0, end + 1, kAddNewOption) == 0;
+}
+
 // Makes the list end with its "Add New Option" entry, which the rest of the
 // program takes to be item listCount. Items keep their numbers, so the rides
 // that refer to them keep their meaning. Returns false when the file held more
 // items than a list can (199 of the rider's own before that entry).
 bool CloseList(AttributeList& list, int lines, const std::string& lastLine) {
-  const bool endsWithEntry = lines > 0 && lastLine == kAddNewOption;
+  const bool endsWithEntry = lines > 0 && IsEntryLine(lastLine);
   const int own = endsWithEntry ? lines - 1 : lines;
   const bool fits = own < kListSlots;
   const int count = fits ? own + 1 : kListSlots;
@@ -83,30 +95,29 @@ bool CloseList(AttributeList& list, int lines, const std::string& lastLine) {
   return fits;
 }
 
-void ReadList(AttributeList& list, const std::string& fileName) {
-  InputFile file(fileName);
-  ListReader reader(list);
-  char chunk[4096];
-  while (!reader.ended) {
-    const size_t got = file.Read(chunk, sizeof chunk);
-    reader.Feed(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  file.Close();
-  reader.Finish();
-  if (!CloseList(list, reader.lines, reader.lastLine)) {
-    // The items past the 199th have no slot; the next save of this list would
-    // lose them, so the whole file is kept aside first and the rider is told.
-    const std::string backup = KeepBackupCopy(file.Name());
-    ShowStandardScreen();
-    ShowCentredNotice("  " + file.Name() + " has over 199 items: the whole file is kept in " + backup + "  ");
-  }
-}
-
 }  // namespace
 
 void SetListFileNames() {
   for (int kind = Bike; kind <= User2; ++kind) listFileNames[kind] = kFileNames[kind];
+}
+
+void ReadListFile(ListKind kind, std::string& overfullFile) {
+  AttributeList& list = attributeLists[kind];
+  ListReader reader(list);
+  if (PlatformFileExists(listFileNames[kind])) {
+    InputFile file(listFileNames[kind]);
+    char chunk[4096];
+    while (!reader.ended) {
+      const size_t got = file.Read(chunk, sizeof chunk);
+      reader.Feed(chunk, got);
+      if (got < sizeof chunk) break;
+    }
+    file.Close();
+    reader.Finish();
+    if (!CloseList(list, reader.lastItem, reader.lastItemText)) overfullFile = file.Name();
+    return;
+  }
+  CloseList(list, 0, {});
 }
 
 void LoadLists() {
@@ -118,15 +129,27 @@ void LoadLists() {
       file.Write(std::string(kAddNewOption) + "\r\n");
       file.Commit();
     }
-    ReadList(attributeLists[kind], name);
+    std::string overfull;
+    ReadListFile(static_cast<ListKind>(kind), overfull);
+    if (!overfull.empty()) {
+      // The items past the 199th have no slot; the next save of this list would
+      // lose them, so the whole file is kept aside first and the rider is told.
+      const std::string backup = KeepBackupCopy(overfull);
+      ShowStandardScreen();
+      ShowCentredNotice("  " + overfull + " has over 199 items: the whole file is kept in " + backup + "  ");
+    }
+  }
+}
+
+void WriteListFile(ReplacementFile& file, const std::string* items, int count) {
+  for (int i = 0; i < count && i < kListSlots; ++i) {
+    file.Write(items[i]);
+    file.Write("\r\n", 2);
   }
 }
 
 void SaveList(const std::string& fileName, const std::string* items, int count) {
   ReplacementFile file(fileName);
-  for (int i = 0; i < count && i < kListSlots; ++i) {
-    file.Write(items[i]);
-    file.Write("\r\n", 2);
-  }
+  WriteListFile(file, items, count);
   file.Commit();
 }

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/app.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "screen/colours.h"
@@ -24,6 +25,8 @@ RideRecord* lastRide = nullptr;
 RideRecord* currentRide = nullptr;
 RideRecord* reportFrom = nullptr;
 RideRecord* reportTo = nullptr;
+const char* const kOutOfMemoryText = "  Out of memory to store new rides - Sorry you have maxxed out  ";
+const char* const kReferToDocsText = "  Refer to documentation for suggestions on how to handle  this!  ";
 
 namespace {
 
@@ -33,8 +36,6 @@ constexpr size_t kRecordsPerChunk = 2114;
 
 long allocationsLeft = -1;  // negative: no cap
 
-const char* const kOutOfMemory = "  Out of memory to store new rides - Sorry you have maxxed out  ";
-const char* const kReferToDocs = "  Refer to documentation for suggestions on how to handle  this!  ";
 const char* const kNoRidesToDelete = " Currently no rides to delete ";
 
 void Put16(uint8_t* p, uint16_t v) {
@@ -61,8 +62,8 @@ void GuardUnloadedRides() {
 
 void ReportOutOfMemory() {
   ShowStandardScreen();
-  ShowNotice(10, 13, kRed, kLightGrey, 2, kOutOfMemory);
-  ShowNotice(8, 13, kRed, kLightGrey, 2, kReferToDocs);
+  ShowNotice(10, 13, kRed, kLightGrey, 2, kOutOfMemoryText);
+  ShowNotice(8, 13, kRed, kLightGrey, 2, kReferToDocsText);
   GuardUnloadedRides();
 }
 
@@ -185,7 +186,12 @@ void LoadRides() {
   FillFrame(20, 10, 60, 14, kWhite, kBlue, 1);
   PutCentred(12, kWhite, kBlue, "Please Wait - Reading Ride Data");
   UpdateScreen();
-  if (!PlatformFileExists(kRideFileName)) return;
+  if (!ReadRideFile()) ReportOutOfMemory();
+}
+
+bool ReadRideFile() {
+  FreeAllRides();
+  if (!PlatformFileExists(kRideFileName)) return true;
 
   InputFile file(kRideFileName);
   static uint8_t chunk[kRecordsPerChunk * kRideFileRecordSize];
@@ -209,12 +215,16 @@ void LoadRides() {
     if (outOfMemory || got < sizeof chunk) break;
   }
   file.Close();
-  if (outOfMemory) {
-    ReportOutOfMemory();
-    currentRide = lastRide;
-    return;
+  currentRide = outOfMemory ? lastRide : firstRide;
+  return !outOfMemory;
+}
+
+void WriteRideFile(ReplacementFile& file) {
+  uint8_t record[kRideFileRecordSize];
+  for (currentRide = firstRide; currentRide != nullptr; currentRide = currentRide->nextRide) {
+    EncodeRide(*currentRide, record);
+    file.Write(record, sizeof record);
   }
-  currentRide = firstRide;
 }
 
 void SaveRides() {
@@ -224,11 +234,7 @@ void SaveRides() {
     return;
   }
   ReplacementFile file(kRideFileName);
-  uint8_t record[kRideFileRecordSize];
-  for (currentRide = firstRide; currentRide != nullptr; currentRide = currentRide->nextRide) {
-    EncodeRide(*currentRide, record);
-    file.Write(record, sizeof record);
-  }
+  WriteRideFile(file);
   file.Commit();
 }
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 
 // One ride. The 29 bytes between the links are stored in the ride file exactly
 // as laid out in the 31-byte file record (little-endian), see rides.cpp.
@@ -57,6 +57,17 @@ void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride);  // li
 
 void LoadRides();
 void SaveRides();
+
+class ReplacementFile;
+// The parts of LoadRides and SaveRides that the command line shares (see
+// journal.h). Builds the chain from the ride file, currentRide on the first
+// ride; false when memory ran out, and the rides that fitted form the chain,
+// currentRide on the last of them.
+bool ReadRideFile();
+// Writes every ride of the chain.
+void WriteRideFile(ReplacementFile& file);
+extern const char* const kOutOfMemoryText;  // the two notices of a load that ran out of memory
+extern const char* const kReferToDocsText;
 void NewRide();
 void InsertRideByDate();
 // Links a record after lastRide, whatever its date (loading keeps the file's order).

@@ -148,7 +148,7 @@ class FitDecoder {
       const auto size = static_cast<uint8_t>(data_[pos_ + 1]);
       size_t wantedSize;
       const int wanted = WantedField(d.global, number, wantedSize);
-      if (wanted >= 0 && size == wantedSize) d.at[wanted] = static_cast<int>(d.size);
+      if (wanted >= 0 && size == wantedSize) d.at[static_cast<size_t>(wanted)] = static_cast<int>(d.size);
       d.size += size;
     }
     if (developer) {
@@ -157,11 +157,11 @@ class FitDecoder {
       for (int f = 0; f < devFields; ++f, pos_ += 3) d.size += static_cast<uint8_t>(data_[pos_ + 1]);
     }
     d.defined = true;
-    definitions_[local] = d;
+    definitions_[static_cast<size_t>(local)] = d;
   }
 
   void Data(int local, std::optional<uint32_t> compressedTime) {
-    const Definition& d = definitions_[local];
+    const Definition& d = definitions_[static_cast<size_t>(local)];
     if (!d.defined) Damaged("a data message of an undefined local type " + std::to_string(local));
     Need(d.size);
     const size_t at = pos_;
@@ -169,7 +169,7 @@ class FitDecoder {
     const auto field = [&](Wanted w) -> std::optional<uint32_t> {
       if (d.at[w] < 0) return std::nullopt;
       const bool oneByte = w == kWantType || w == kWantEvent || w == kWantEventType;
-      return Read(at + d.at[w], oneByte ? 1 : 4, d.bigEndian);
+      return Read(at + static_cast<size_t>(d.at[w]), oneByte ? 1 : 4, d.bigEndian);
     };
     std::optional<uint32_t> time = field(kWantTimestamp);
     if (time == kInvalidUint32) time.reset();

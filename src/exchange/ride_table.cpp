@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr int kFieldCount = 13;
+constexpr size_t kFieldCount = 13;
 constexpr std::string_view kFieldNames[kFieldCount] = {"date",  "bike",    "miles", "hours", "minutes",
                                                        "start", "finish",  "route", "weather", "user1",
                                                        "user2", "weight",  "pulse"};
 // Where each RideText stands in a row.
-constexpr int kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
+constexpr size_t kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr size_t kFlushAt = 1 << 16;
 
@@ -68,7 +68,7 @@ class CsvSplitter {
         ++pos_;
         continue;
       }
-      if (pos_ < bytes_.size()) pos_ += bytes_[pos_] == '\r' ? 2 : 1;
+      if (pos_ < bytes_.size()) pos_ += bytes_[pos_] == '\r' ? 2u : 1u;
       return;
     }
   }
@@ -81,7 +81,7 @@ class CsvSplitter {
   size_t pos_ = 0;
 };
 
-[[noreturn]] void BadField(int row, int column, std::string_view value, const std::string& why) {
+[[noreturn]] void BadField(int row, size_t column, std::string_view value, const std::string& why) {
   throw ExchangeError("row " + std::to_string(row) + ": " + std::string(kFieldNames[column]) + " " + QuoteForMessage(value) +
                       " " + why);
 }
@@ -93,7 +93,7 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-int Whole(int row, int column, std::string_view text, int low, int high) {
+int Whole(int row, size_t column, std::string_view text, int low, int high) {
   int value = -1;
   if (AllDigits(text) && text.size() <= 9) std::from_chars(text.data(), text.data() + text.size(), value);
   if (value < low || value > high)
@@ -136,7 +136,7 @@ double ReadMiles(int row, std::string_view text) {
   return value;
 }
 
-std::optional<int> ReadOptional(int row, int column, std::string_view text, int high) {
+std::optional<int> ReadOptional(int row, size_t column, std::string_view text, int high) {
   if (text.empty()) return std::nullopt;
   return Whole(row, column, text, 1, high);
 }
@@ -214,7 +214,7 @@ bool ReadHeader(CsvSplitter& splitter, std::vector<std::string_view>& fields, st
     return false;
   }
   if (fields.size() != kFieldCount) return false;
-  for (int i = 0; i < kFieldCount; ++i)
+  for (size_t i = 0; i < kFieldCount; ++i)
     if (fields[i] != kFieldNames[i]) return false;
   return true;
 }

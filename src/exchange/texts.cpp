@@ -22,7 +22,7 @@ const std::array<Utf8Glyph, 256>& Utf8Glyphs() {
     std::array<Utf8Glyph, 256> g{};
     for (int b = 0; b < 256; ++b) {
       const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(b));
-      Utf8Glyph& u = g[b];
+      Utf8Glyph& u = g[static_cast<size_t>(b)];
       if (c < 0x80) {
         u = {{static_cast<char>(c)}, 1};
       } else if (c < 0x800) {
@@ -48,7 +48,7 @@ struct GlyphByte {
 const std::array<GlyphByte, 256>& GlyphsSorted() {
   static const std::array<GlyphByte, 256> sorted = [] {
     std::array<GlyphByte, 256> s{};
-    for (int b = 0; b < 256; ++b) s[b] = {Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
+    for (int b = 0; b < 256; ++b) s[static_cast<size_t>(b)] = {Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
     std::sort(s.begin(), s.end());
     return s;
   }();

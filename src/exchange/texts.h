@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/real6.h"
+#include "base/real6.h"
 
 // Every byte through the program's one glyph table, control bytes included.
 std::string Cp437ToUtf8(std::string_view cp437);

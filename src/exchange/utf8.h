@@ -26,11 +26,11 @@ inline long DecodeUtf8(std::string_view text, size_t& i) {
   }
   if (text.size() - i <= static_cast<size_t>(more)) return -1;
   for (int k = 1; k <= more; ++k) {
-    const uint8_t b = byte(i + k);
+    const uint8_t b = byte(i + static_cast<size_t>(k));
     if ((b & 0xC0) != 0x80) return -1;
     c = (c << 6) | (b & 0x3F);
   }
   if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-  i += more + 1;
+  i += static_cast<size_t>(more) + 1;
   return static_cast<long>(c);
 }

@@ -4,7 +4,7 @@
 
 #include "core/app.h"
 #include "platform/clock.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 
@@ -113,17 +113,9 @@ void DrawHelpPage(int page) {
     if (line.row != 0) PutText(3, line.row, kWhite, kBlue, line.text);
 }
 
-// The core shows the opening and closing screens through these.
-const bool kHandedIn = [] {
-  appOpeningScreen = ShowOpeningScreen;
-  appClosingScreen = ShowClosingScreen;
-  return true;
-}();
-
 }  // namespace
 
 void ShowOpeningScreen() {
-  (void)kHandedIn;
   ClearBlock(1, 1, 80, 25, kWhite, kBlack);
   OpenGrowingWindow(8, 9, 72, 13, kWhite, kBlue, kDoubleFrame);
   PutCentred(11, kWhite, kBlue, kProgramTitle);
@@ -163,9 +155,7 @@ void ShowAbout() {
 
 void ShowHelp() {
   ShowStandardScreen();
-  // The line is one column short of the row; the whole row goes blue so no
-  // shading is left standing at its end.
-  ClearBlock(1, 24, kScreenCols, 24, kWhite, kBlue);
+  // The line is one column short of the row: column 80 keeps the shading.
   PutCentred(24, kWhite, kBlue,
              " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
   int page = 1;

@@ -5,6 +5,7 @@
 #include "lists/list_maintenance.h"
 
 #include "core/app.h"
+#include "core/journal.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
@@ -79,8 +80,8 @@ void OfferItemDeletion(ListKind kind, int n) {
     uint8_t& m = ItemNumberOf(*ride, kind);
     if (m > n) --m;
   }
-  SaveListOf(kind);
-  SaveRides();
+  // The rides' numbers and the list's order change together or not at all.
+  SaveListsAndRides({kind});
 }
 
 void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& listName) {
@@ -119,7 +120,8 @@ void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& li
   AskYesNo(20, 13, " Move this item to beginning of list?  ", 1, answer);
   if (answer) {
     MoveItemToTop(list, kind, n);
-    SaveRides();
+    SaveListsAndRides({kind});
+  } else {
+    SaveListOf(kind);
   }
-  SaveListOf(kind);
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/grid.h"
+
 const PaletteColour kPcPalette[16] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
@@ -60,8 +62,8 @@ ChafaPtr<ChafaTermInfo> PrintingTermInfo(const TerminalFacts& facts) {
 
 // RGBA pixels of the canvas, one opaque colour per palette index.
 std::vector<uint8_t> ToRgba(const uint8_t* pixels, int width, int height) {
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+  std::vector<uint8_t> rgba(GridSize(width, height) * 4);
+  for (size_t i = 0, n = GridSize(width, height); i < n; ++i) {
     const PaletteColour& c = kPcPalette[pixels[i] & 15];
     rgba[i * 4 + 0] = c.r;
     rgba[i * 4 + 1] = c.g;
@@ -112,7 +114,7 @@ constexpr uint8_t kRank[16] = {0, 1, 3, 4, 13, 5, 6, 15, 2, 7, 14, 8, 9, 10, 11,
 
 std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int height, int newWidth,
                                        int newHeight) {
-  std::vector<uint8_t> out(static_cast<size_t>(newWidth) * newHeight);
+  std::vector<uint8_t> out(GridSize(newWidth, newHeight));
   for (int ty = 0; ty < newHeight; ++ty) {
     const int y1 = static_cast<int>(int64_t(ty) * height / newHeight);
     const int y2 = std::max(y1 + 1, static_cast<int>(int64_t(ty + 1) * height / newHeight));
@@ -122,10 +124,10 @@ std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int hei
       uint8_t best = 0;
       for (int y = y1; y < y2 && y < height; ++y)
         for (int x = x1; x < x2 && x < width; ++x) {
-          const uint8_t c = pixels[static_cast<size_t>(y) * width + x] & 15;
+          const uint8_t c = pixels[GridIndex(x, y, width)] & 15;
           if (kRank[c] > kRank[best]) best = c;
         }
-      out[static_cast<size_t>(ty) * newWidth + tx] = best;
+      out[GridIndex(tx, ty, newWidth)] = best;
     }
   }
   return out;
@@ -216,10 +218,23 @@ std::string Base64(const uint8_t* data, size_t size) {
 
 // The kitty graphics protocol takes the chart at its own size, compressed, and
 // scales it onto the cells itself: a few kilobytes where chafa's uncompressed
-// RGBA at the window's size would be megabytes.
-std::string KittySequence(const uint8_t* pixels, int width, int height, int cols, int rows) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+// RGBA at the window's size would be megabytes. Kitty fills the cells whatever
+// the picture's shape, so the chart goes in with black margins that give it the
+// shape of the area (pixelWidth x pixelHeight, when known).
+std::string KittySequence(const uint8_t* chart, int chartWidth, int chartHeight, int cols, int rows, int pixelWidth,
+                          int pixelHeight) {
+  int width = chartWidth, height = chartHeight;
+  if (pixelWidth > 0 && pixelHeight > 0) {
+    if (int64_t(pixelWidth) * chartHeight > int64_t(pixelHeight) * chartWidth)
+      width = static_cast<int>((int64_t(chartHeight) * pixelWidth + pixelHeight / 2) / pixelHeight);
+    else
+      height = static_cast<int>((int64_t(chartWidth) * pixelHeight + pixelWidth / 2) / pixelWidth);
+    if (!SaneSize(width, height, cols, rows)) width = chartWidth, height = chartHeight;
+  }
+  const std::vector<uint8_t> framed = ChartInArea(chart, chartWidth, chartHeight, width, height);
+  const uint8_t* pixels = framed.data();
+  std::vector<uint8_t> rgb(GridSize(width, height) * 3);
+  for (size_t i = 0, n = GridSize(width, height); i < n; ++i) {
     const PaletteColour& c = kPcPalette[pixels[i] & 15];
     rgb[i * 3] = c.r, rgb[i * 3 + 1] = c.g, rgb[i * 3 + 2] = c.b;
   }
@@ -247,11 +262,40 @@ std::string KittySequence(const uint8_t* pixels, int width, int height, int cols
 
 }  // namespace
 
+ChartPlacement FitChart(int width, int height, int areaWidth, int areaHeight) {
+  ChartPlacement p;
+  if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return p;
+  if (int64_t(areaWidth) * height <= int64_t(areaHeight) * width) {
+    p.width = areaWidth;
+    p.height = static_cast<int>(std::max<int64_t>(1, (int64_t(areaWidth) * height + width / 2) / width));
+  } else {
+    p.height = areaHeight;
+    p.width = static_cast<int>(std::max<int64_t>(1, (int64_t(areaHeight) * width + height / 2) / height));
+  }
+  p.width = std::min(p.width, areaWidth);
+  p.height = std::min(p.height, areaHeight);
+  p.x = (areaWidth - p.width) / 2;
+  p.y = (areaHeight - p.height) / 2;
+  return p;
+}
+
+std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, int areaWidth, int areaHeight) {
+  const ChartPlacement p = FitChart(width, height, areaWidth, areaHeight);
+  if (p.width == 0) return {};
+  std::vector<uint8_t> area(GridSize(areaWidth, areaHeight), 0);
+  const std::vector<uint8_t> scaled = p.width == width && p.height == height
+                                          ? std::vector<uint8_t>(pixels, pixels + GridSize(width, height))
+                                          : ScaleKeepingLines(pixels, width, height, p.width, p.height);
+  for (int y = 0; y < p.height; ++y)
+    std::copy_n(scaled.data() + GridIndex(0, y, p.width), p.width, area.data() + GridIndex(p.x, p.y + y, areaWidth));
+  return area;
+}
+
 std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
                                     int cols, int rows, int pixelWidth, int pixelHeight) {
   if (output == ChartOutput::Symbols || pixels == nullptr || !SaneSize(width, height, cols, rows))
     return {};
-  if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows);
+  if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows, pixelWidth, pixelHeight);
   int cellWidth = pixelWidth / cols, cellHeight = pixelHeight / rows;
   if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > 256 || cellHeight > 256) return {};
 
@@ -270,7 +314,7 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   // of fading into the background as an averaging scaler would leave them.
   // chafa makes sixel images whole bands of six pixel rows.
   const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight / 6 * 6;
-  std::vector<uint8_t> scaled = ScaleKeepingLines(pixels, width, height, imageWidth, imageHeight);
+  std::vector<uint8_t> scaled = ChartInArea(pixels, width, height, imageWidth, imageHeight);
   std::vector<uint8_t> rgba = ToRgba(scaled.data(), imageWidth, imageHeight);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth,
                                imageHeight, imageWidth * 4);
@@ -324,19 +368,19 @@ std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int hei
   const int quarterCols = cols * 2, quarterRows = rows * 2;
   std::vector<uint8_t> quarters = ScaleKeepingLines(pixels, width, height, quarterCols, quarterRows);
   const int bigWidth = cols * CHAFA_SYMBOL_WIDTH_PIXELS, bigHeight = rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
-  std::vector<uint8_t> big(static_cast<size_t>(bigWidth) * bigHeight);
+  std::vector<uint8_t> big(GridSize(bigWidth, bigHeight));
   for (int y = 0; y < bigHeight; ++y)
     for (int x = 0; x < bigWidth; ++x)
-      big[static_cast<size_t>(y) * bigWidth + x] =
-          quarters[static_cast<size_t>(y * quarterRows / bigHeight) * quarterCols + x * quarterCols / bigWidth];
+      big[GridIndex(x, y, bigWidth)] =
+          quarters[GridIndex(x * quarterCols / bigWidth, y * quarterRows / bigHeight, quarterCols)];
   std::vector<uint8_t> rgba = ToRgba(big.data(), bigWidth, bigHeight);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), bigWidth, bigHeight,
                                bigWidth * 4);
 
-  std::vector<SymbolCell> cells(static_cast<size_t>(cols) * rows);
+  std::vector<SymbolCell> cells(GridSize(cols, rows));
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
-      SymbolCell& cell = cells[static_cast<size_t>(y) * cols + x];
+      SymbolCell& cell = cells[GridIndex(x, y, cols)];
       char32_t ch = chafa_canvas_get_char_at(canvas.get(), x, y);
       gint fg = 0, bg = 0;
       chafa_canvas_get_colors_at(canvas.get(), x, y, &fg, &bg);

@@ -2,8 +2,10 @@
 // Pure functions: the console gathers the facts about its terminal, asks which
 // output fits, converts the canvas and writes the result itself.
 //
-// The chart covers exactly the area of the 80 x 25 text screen, the way the PC's
-// text and graphics modes both filled the same monitor.
+// The chart stands in the area of the 80 x 25 text screen, the way the PC's text
+// and graphics modes both filled the same monitor: as large as the area allows
+// at its own 4:3 shape, centred, on black. Stretched to a window of another
+// shape, its circles would turn into ellipses.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -46,7 +48,18 @@ bool DeviceAttributesHaveSixel(const std::string& answer);
 // symbols inside tmux, where the pixel size is unknown, and everywhere else.
 ChartOutput ChooseChartOutput(const TerminalFacts& facts);
 
-// The escape sequence that draws the chart scaled to pixelWidth x pixelHeight,
+// Where a picture of width x height stands when scaled to fit an area whole,
+// keeping its shape, and centred in it. All zero for a size that is not positive.
+struct ChartPlacement {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+ChartPlacement FitChart(int width, int height, int areaWidth, int areaHeight);
+
+// The picture scaled as FitChart places it in an area of areaWidth x
+// areaHeight pixels, the rest black (colour 0), row by row.
+std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, int areaWidth, int areaHeight);
+
+// The escape sequence that draws the chart fitted into pixelWidth x pixelHeight,
 // covering cols x rows text cells from the top left cell (put the cursor there
 // first; sixels also reset the scrolling margins and go there themselves). For
 // Kitty and Sixel only; empty for Symbols or on failure.

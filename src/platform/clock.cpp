@@ -24,3 +24,6 @@ Clock* current = &systemClock;
 
 Clock& TheClock() { return *current; }
 void SetClock(Clock* clock) { current = clock ? clock : &systemClock; }
+
+DayNumber Today() { return DayNumberOfDate(TheClock().Today()); }
+std::string TodayInWords() { return DateInWords(TheClock().Today()); }

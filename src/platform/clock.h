@@ -1,12 +1,8 @@
 // The system date and plain pauses, behind a seam that tests can set.
 #pragma once
+#include <string>
 
-struct SystemDate {
-  int year;       // four digits
-  int month;      // 1-12
-  int day;        // 1-31
-  int dayOfWeek;  // 0 Sunday .. 6 Saturday
-};
+#include "base/dates.h"
 
 class Clock {
  public:
@@ -17,3 +13,8 @@ class Clock {
 
 Clock& TheClock();       // the local date of the C library unless a test set another
 void SetClock(Clock* clock);
+
+// The system date as a day number (through its two-digit year, so exact from
+// 1978 to 2077) and in words for the printed report heading.
+DayNumber Today();
+std::string TodayInWords();

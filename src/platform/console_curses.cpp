@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "base/grid.h"
 #include "platform/chart_display.h"
 #include "platform/cp437.h"
 #include "platform/terminal_input.h"
@@ -517,7 +518,7 @@ bool CursesConsole::State::DrawImage(std::string* reason) {
   }
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenCols; ++c) {
-      const SymbolCell& cell = cells[static_cast<size_t>(r) * kScreenCols + c];
+      const SymbolCell& cell = cells[GridIndex(c, r, kScreenCols)];
       wchar_t ch = L' ';
       if (!cell.utf8.empty()) {
         std::mbstate_t state{};

@@ -43,6 +43,8 @@ constexpr char32_t kGlyphs[256] = {
 
 // ASCII look-alikes for every byte outside 32-126, then the line-drawing
 // letters for the bytes the VT100 set can draw (double lines fall back to single).
+// Both small dots are the bullet: the empty part of an input field is filled
+// with 250, and a star there would read as a password mask.
 constexpr char kAscii128[128 + 1] =
     "CueaaaaceeeiiiAA"   // 80
     "EaAooouuyOUcLYPf"   // 90
@@ -51,7 +53,7 @@ constexpr char kAscii128[128 + 1] =
     "++++-++++++++=++"   // C0
     "+++++++++++#_[]~"   // D0
     "aBrpEsutOOOd8oen"   // E0
-    "=+><()/~o.*vn2# ";  // F0
+    "=+><()/~o..vn2# ";  // F0
 constexpr char kAscii32[32 + 1] = " oo****.#o#mfdd*><|!PS_|^v><L-^v";
 
 struct AcsEntry {
@@ -67,7 +69,7 @@ constexpr AcsEntry kAcs[] = {
     {0xCC, 't'}, {0xCD, 'q'}, {0xCE, 'n'}, {0xCF, 'v'}, {0xD0, 'v'}, {0xD1, 'w'}, {0xD2, 'w'},
     {0xD3, 'm'}, {0xD4, 'm'}, {0xD5, 'l'}, {0xD6, 'l'}, {0xD7, 'n'}, {0xD8, 'n'}, {0xD9, 'j'},
     {0xDA, 'l'}, {0xDB, '0'}, {0xE3, '{'}, {0xF1, 'g'}, {0xF2, 'z'}, {0xF3, 'y'}, {0xF8, 'f'},
-    {0xF9, '~'},
+    {0xF9, '~'}, {0xFA, '~'},
 };
 
 // Characters people type for a code page character that looks the same.

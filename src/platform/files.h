@@ -7,12 +7,16 @@
 // Files are read sequentially and written only whole: a replacement is built in
 // a temporary file beside the old one, synced, and renamed over it, so a crash,
 // a kill or a full disk leaves either the old file or the new one, never a part.
-// Every failure throws RunTimeError naming the operation, the file and the
-// system's reason.
+// Only regular files are read, replaced or erased: a FIFO, a device or a folder
+// in a data file's place is refused at once rather than waited on or read for
+// ever. Every failure throws RunTimeError naming the operation, the file and
+// the system's reason.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The name under which a file matching `name` without regard to case exists in
 // the current directory; empty when there is none. An exact spelling wins; among
@@ -20,7 +24,8 @@
 // first in byte order is taken.
 std::string FindFileName(const std::string& name);
 // True when the name matches a file that can be opened; a link whose file is
-// gone does not count (the first write creates that file).
+// gone does not count (the first write creates that file). Anything there that
+// is not a regular file counts too, so that reading it is refused.
 bool PlatformFileExists(const std::string& name);
 
 // Sequential reading of a whole file.
@@ -41,9 +46,12 @@ class InputFile {
   std::string name_;
 };
 
+class FileChange;
+
 // A file written anew. Nothing is visible under the file's name until Commit;
 // a ReplacementFile destroyed without Commit removes its temporary file and
-// leaves the old file exactly as it was.
+// leaves the old file exactly as it was. The temporary file is never readable
+// by more people than the file it replaces (a new file: the umask's mode).
 class ReplacementFile {
  public:
   explicit ReplacementFile(const std::string& name);
@@ -59,6 +67,9 @@ class ReplacementFile {
   const std::string& Name() const { return name_; }
 
  private:
+  friend class FileChange;
+  // Flushes, syncs and closes the temporary file, which stays where it is.
+  void Seal();
   void Flush();
   void Abandon();
   int fd_ = -1;
@@ -78,3 +89,56 @@ void EraseFile(const std::string& name);
 // ("Velomar.dat" -> "Velomar.bak", then "Velomar.b01" to "Velomar.b99"); a
 // backup already holding exactly the same bytes is reused. Returns its name.
 std::string KeepBackupCopy(const std::string& name);
+
+// Several files replaced or erased as one change (the ride file and list files
+// whose item numbers belong together). After a crash, a kill or a power cut at
+// any moment the files are all old or all new, as the next writer's
+// RecoverFileChange leaves them; a failure found before anything is replaced
+// (a read-only file, a full disk) replaces nothing.
+//
+// Every new file is written into its temporary file and synced first. Then an
+// intent record naming each rename and erasure is put in place atomically
+// (kChangeRecordName in the working directory); after it the renames and
+// erasures are carried out, their directories synced, and the record removed.
+class FileChange {
+ public:
+  FileChange() = default;
+  ~FileChange();  // without Commit: nothing replaced, the temporary files removed
+  FileChange(const FileChange&) = delete;
+  FileChange& operator=(const FileChange&) = delete;
+
+  // The new content of `name`, written like a ReplacementFile; not Committed by the caller.
+  ReplacementFile& Replace(const std::string& name);
+  // Removes the file matching `name` with the change; nothing when there is none.
+  void Erase(const std::string& name);
+  void Commit();
+
+ private:
+  std::vector<std::unique_ptr<ReplacementFile>> files_;
+  std::vector<std::string> erasures_;      // write targets
+  std::vector<std::string> erasureNames_;  // as the directory spells them, for reports
+};
+
+extern const char* const kChangeRecordName;  // ".Velomar.change"
+
+// For the next writer, before anything is read: carries out a change whose
+// intent record is there (its temporary files are complete) and removes the
+// temporary files of killed processes that no record names, beside each of
+// `names` (through links) and in the working directory.
+void RecoverFileChange(const std::vector<std::string>& names);
+
+// For a reader that must not write: while on, InputFile and PlatformFileExists
+// see the files as RecoverFileChange would leave them, without touching any.
+void ViewFilesAsRecovered(bool on);
+
+// Identity of what the names hold now (file, size and times of each, and of a
+// pending intent record): equal before and after reading means no writer
+// replaced any of them meanwhile.
+std::string FilesState(const std::vector<std::string>& names);
+
+// Tests: called with each temporary file's descriptor as soon as it is created.
+void SetTemporaryFileHook(void (*hook)(int fd));
+// Tests: called at each step of a FileChange's Commit of several files: 0 when
+// every new file is synced, 1 when the intent record is in place, 1 + k after
+// its k-th rename or erasure, and once more when the record is gone.
+void SetFileChangeHook(void (*hook)(int step));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/grid.h"
 #include "platform/fonts/font_data.h"
 
 namespace {
@@ -31,7 +32,7 @@ GraphState g;
 
 void Plot(int x, int y, int colour) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || g.pixels.empty()) return;
-  g.pixels[static_cast<size_t>(y) * kWidth + x] = static_cast<uint8_t>(colour & 15);
+  g.pixels[GridIndex(x, y, kWidth)] = static_cast<uint8_t>(colour & 15);
 }
 
 // Liang-Barsky: cuts the segment to the screen so a far-off point costs nothing.
@@ -227,7 +228,7 @@ void PutPixel(int x, int y, int colour) { Plot(x, y, colour); }
 
 int GetPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || g.pixels.empty()) return 0;
-  return g.pixels[static_cast<size_t>(y) * kWidth + x];
+  return g.pixels[GridIndex(x, y, kWidth)];
 }
 
 void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2, g.colour); }
@@ -286,7 +287,7 @@ int TextWidth(const std::string& text) {
   if (!UseTriplex()) return static_cast<int>(text.size()) * 8 * Size();
   long units = 0;
   for (char c : text) units += GlyphOf(c)->right - GlyphOf(c)->left;
-  return static_cast<int>(std::lround(units * StrokeScaleX()));
+  return static_cast<int>(std::lround(static_cast<double>(units) * StrokeScaleX()));
 }
 
 int TextHeight(const std::string&) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 

@@ -2,30 +2,10 @@
 
 #include <algorithm>
 
+#include "base/keys.h"
 #include "platform/cp437.h"
 
 namespace {
-
-// The PC keyboard's numbers (character code, or scan code + 128), which the
-// screen services know as KeyCodes; the console below them has to speak them too.
-constexpr uint8_t KeyBackspace = 8, KeyEnter = 13, KeyEsc = 27;
-constexpr uint8_t MouseUp = 128, MouseDown = 129, MouseLeft = 130, MouseRight = 131;
-constexpr uint8_t MouseRightButton = 132, MouseLeftButton = 133;
-constexpr uint8_t KeyShiftTab = 143, KeyF1 = 187;
-constexpr uint8_t KeyHome = 199, KeyUp = 200, KeyPgUp = 201, KeyLeft = 203, KeyRight = 205;
-constexpr uint8_t KeyEnd = 207, KeyDown = 208, KeyPgDn = 209, KeyIns = 210, KeyDel = 211;
-constexpr uint8_t KeyCtrlLeft = 243, KeyCtrlRight = 244;
-
-// Alt + letter: the scan code of the letter key, numbered row by row.
-uint8_t AltLetterKey(char letter) {
-  static constexpr char kRows[3][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  static constexpr int kFirstScan[3] = {16, 30, 44};
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  for (int r = 0; r < 3; ++r)
-    for (int i = 0; kRows[r][i] != '\0'; ++i)
-      if (kRows[r][i] == letter) return static_cast<uint8_t>(kFirstScan[r] + i + 128);
-  return 0;
-}
 
 constexpr char kEsc = '\x1b';
 constexpr size_t kLongestSequence = 40;  // beyond this a "sequence" is noise

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/dates.h"
-#include "core/real6.h"
+#include "base/dates.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "platform/console.h"
 #include "platform/graphics.h"

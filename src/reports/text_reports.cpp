@@ -6,10 +6,11 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
+#include "platform/clock.h"
 #include "platform/printer.h"
 #include "reports/report_selection.h"
 #include "screen/colours.h"
@@ -94,7 +95,7 @@ std::string RideLine(Kind kind, const RideRecord& ride, RunningValues& values) {
   values.totalMiles += Miles(ride);
   values.totalMinutes += ride.hours * 60L + ride.minutes;
   // A ride without a time adds its miles but leaves the average where it was.
-  if (values.totalMinutes > 0) values.averageSpeed = values.totalMiles / (values.totalMinutes / 60.0);
+  if (values.totalMinutes > 0) values.averageSpeed = values.totalMiles / (static_cast<double>(values.totalMinutes) / 60.0);
 
   switch (kind) {
     case Kind::Mileage:

@@ -3,7 +3,7 @@
 #include "rides/ride_commands.h"
 
 #include "core/app.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "rides/ride_entry.h"
 #include "rides/ride_picker.h"
@@ -59,7 +59,7 @@ bool EditRideCommand() {
     return false;
   }
   *saved = *currentRide;
-  EnterRide(true);
+  EnterRide(true, saved);
 
   if (sharedAnswer) {
     // The record that kept the old values now carries the edited ones and takes

@@ -6,8 +6,9 @@
 #include <array>
 
 #include "core/app.h"
-#include "core/dates.h"
-#include "core/real6.h"
+#include "base/dates.h"
+#include "base/real6.h"
+#include "core/journal.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
@@ -79,7 +80,11 @@ const AttributeRow& RowOfOption(int16_t option) {
   }
 }
 
-void PutDefined(int row, const std::string& text) { PutText(30, row, kWhite, kBlack, text); }
+// The summary's black column ends at column 50; a value from a damaged file,
+// a distance of 1.7e38 say, must not run on into the instruction window.
+constexpr int kSummaryWidth = 21;
+
+void PutDefined(int row, const std::string& text) { PutText(30, row, kWhite, kBlack, text.substr(0, kSummaryWidth)); }
 void PutMissing(int row, const std::string& marker) { PutText(29, row, kWhite, kRed, marker); }
 
 double RideHours(const RideRecord& ride) { return ride.hours + ride.minutes / 60.0; }
@@ -237,9 +242,28 @@ void ShowListFull() {
   ShowCentredNotice(text, 13, kRed, kLightGrey);
 }
 
+// The copy of the ride being edited that Quit restores; none while adding.
+RideRecord* keptCopy = nullptr;
+
+// Writes the list with its new item and the rides that followed the entry.
+// The ride file gets the ride being edited as it was before the form (its copy),
+// since the form's values are not saved until saVe; the form goes on with them.
+void SaveItemAndRides(ListKind kind) {
+  RideRecord* ride = currentRide;
+  const RideRecord edited = *ride;
+  if (keptCopy != nullptr) {
+    *ride = *keptCopy;
+    ride->prevRide = edited.prevRide;
+    ride->nextRide = edited.nextRide;
+  }
+  SaveListsAndRides({kind});
+  *ride = edited;
+  currentRide = ride;
+}
+
 // The "Add New Option" entry was chosen: a new item takes its place and the
 // entry moves down one, so it stays last.
-void AddNewItem(AttributeList& list, uint8_t& listCount, uint8_t attribute, ListKind kind) {
+void AddNewItem(uint8_t listCount, ListKind kind) {
   if (listCount >= kListSlots) {
     // Asking for a name that cannot be kept would waste the rider's typing.
     ShowListFull();
@@ -248,19 +272,14 @@ void AddNewItem(AttributeList& list, uint8_t& listCount, uint8_t attribute, List
   std::string newItem;
   AskItemText(newItem);
   if (askLastKey == KeyEsc || newItem.empty()) return;
-  if (newItem.size() > static_cast<size_t>(kItemWidth)) newItem.resize(kItemWidth);
 
-  if (listCount == 0) {
-    // A list file emptied outside the program has lost its entry; it comes back behind the new item.
-    list.items[0] = newItem;
-    list.items[1] = kAddNewOption;
-    listCount = 2;
-  } else {
-    list.items[listCount] = list.items[listCount - 1];
-    list.items[attribute - 1] = newItem;
-    ++listCount;
-  }
-  SaveList(listFileNames[kind], list.items, listCount);
+  int ridesMoved = 0;
+  AddItemBeforeEntry(kind, newItem, currentRide, keptCopy, &ridesMoved);
+  const AttributeList& list = ListOf(kind);
+  if (ridesMoved == 0)
+    SaveList(listFileNames[kind], list.items, list.listCount);
+  else
+    SaveItemAndRides(kind);
 }
 
 }  // namespace
@@ -285,12 +304,13 @@ void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute
   KeyCode endKey = pickLastKey;
 
   bool addNewChosen = listCount == 0 || attribute == listCount;
-  if (addNewChosen) AddNewItem(list, listCount, attribute, kind);
+  if (addNewChosen) AddNewItem(listCount, kind);
   if (endKey == KeyEsc) attribute = 1;
   askLastKey = 0;
 }
 
-void EnterRide(bool /*editMode: the form is the same for adding and editing*/) {
+void EnterRide(bool /*editMode: the form is the same for adding and editing*/, RideRecord* copyForQuit) {
+  keptCopy = copyForQuit;
   RideRecord& ride = *currentRide;
   int16_t choice = OptionDate;
   do {
@@ -322,5 +342,6 @@ void EnterRide(bool /*editMode: the form is the same for adding and editing*/) {
       }
     }
   } while (choice != OptionSave && choice != OptionQuit);
+  keptCopy = nullptr;
   sharedAnswer = choice == OptionSave;
 }

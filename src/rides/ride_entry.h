@@ -4,7 +4,10 @@
 #include <string>
 
 #include "core/lists.h"
+#include "core/rides.h"
 
-void EnterRide(bool editMode);
+// Edits currentRide. Editing a stored ride, `copyForQuit` is the copy of it
+// that Quit puts back; it follows a list's renumbering like the stored rides.
+void EnterRide(bool editMode, RideRecord* copyForQuit = nullptr);
 void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute, const std::string& title,
                      ListKind kind);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "screen/colours.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
@@ -79,7 +79,7 @@ void ShowRide() {
   std::array<std::string, kFieldCount> texts = FieldTexts(ride);
   Create_Fields(kFieldCount);
   for (int id = 1; id <= kFieldCount; ++id) {
-    const FieldPlace& f = kFields[id - 1];
+    const FieldPlace& f = kFields[static_cast<size_t>(id - 1)];
     int before = id == 1 ? kFieldCount : id - 1;
     int after = id == kFieldCount ? 1 : id + 1;
     PutText(f.labelColumn, f.row, kWhite, kBlue, f.label);
@@ -93,7 +93,10 @@ void ShowRide() {
     PutText(50, 13, kBlue, kLightGrey, LeftAlign(RealToText(speed, 2), 6));
   }
 
-  for (int id = 1; id <= kFieldCount; ++id) Set_Text_Field(id, texts[id - 1], kFields[id - 1].picture);
+  for (int id = 1; id <= kFieldCount; ++id) {
+    const auto i = static_cast<size_t>(id - 1);
+    Set_Text_Field(id, texts[i], kFields[i].picture);
+  }
   Show_Fields();
 
   if (deleteMode) {

@@ -79,7 +79,7 @@ bool ColourScreen() { return TheConsole().HasColours(); }
 void PutText(int col, int row, int fg, int bg, const std::string& text) {
   const uint8_t attr = Attr(fg, bg);
   const int length = std::min<int>(static_cast<int>(text.size()), kScreenCols);
-  for (int i = 0; i < length; ++i) Put(col + i, row, static_cast<uint8_t>(text[i]), attr);
+  for (int i = 0; i < length; ++i) Put(col + i, row, static_cast<uint8_t>(text[static_cast<size_t>(i)]), attr);
 }
 
 void PutCentred(int row, int fg, int bg, const std::string& text) {

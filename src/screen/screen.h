@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 // ---- start and end -------------------------------------------------------
 // Binds the screen to the console, clears video memory, notes the cursor.

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 
 namespace {
@@ -112,8 +112,8 @@ int CountPositions(const std::string& picture) {
 }
 
 // The picture character of input position n (1-based), or 0 when there is none.
-char PictureAt(const FormField& field, int n) {
-  for (char c : field.picture)
+char PictureAt(const std::string& picture, int n) {
+  for (char c : picture)
     if (IsInputPosition(c) && --n == 0) return c;
   return '\0';
 }
@@ -144,9 +144,15 @@ int ColumnOfPosition(const FormField& field, int n) {
 }
 
 // The cursor stays on the text or one past it, and inside the input positions.
-int LastCursorPosition(const FormField& field) {
-  return std::max(1, std::min(static_cast<int>(field.text.size()) + 1, field.positions));
+int LastPosition(const std::string& text, int positions) {
+  return std::max(1, std::min(static_cast<int>(text.size()) + 1, positions));
 }
+
+int ClampedCursor(const std::string& text, int positions, int position) {
+  return std::clamp(position, 1, LastPosition(text, positions));
+}
+
+int LastCursorPosition(const FormField& field) { return LastPosition(field.text, field.positions); }
 
 void SetCursorPosition(FormField& field, int position) {
   field.cursorPosition = std::clamp(position, 1, LastCursorPosition(field));
@@ -264,30 +270,111 @@ void EraseAllFields(FormTable& table) {
   EnterField(table, 1);
 }
 
-// A character typed into the current field; false when it is refused.
-bool TypeCharacter(const FormTable& table, FormField& field, KeyCode key) {
-  const char pictureChar = PictureAt(field, field.cursorPosition);
+// A character typed at the cursor; false when it is refused.
+bool TypeCharacter(const std::string& picture, int positions, FieldEdit& edit, KeyCode key) {
+  const char pictureChar = PictureAt(picture, edit.cursor);
   if (!Accepts(pictureChar, key)) return false;
   char c = static_cast<char>(key);
   if (pictureChar == '!' && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  const auto at = static_cast<size_t>(field.cursorPosition - 1);
-  if (table.insertMode) {
-    if (static_cast<int>(field.text.size()) < field.positions)
-      field.text.insert(at, 1, c);
-    else if (field.positions == 1)
-      field.text = std::string(1, c);
+  const auto at = static_cast<size_t>(edit.cursor - 1);
+  if (edit.insertMode) {
+    if (static_cast<int>(edit.text.size()) < positions)
+      edit.text.insert(at, 1, c);
+    else if (positions == 1)
+      edit.text = std::string(1, c);
     else
       return false;
-  } else if (at >= field.text.size()) {
-    field.text += c;
+  } else if (at >= edit.text.size()) {
+    edit.text += c;
   } else {
-    field.text[at] = c;
+    edit.text[at] = c;
   }
-  SetCursorPosition(field, field.cursorPosition + 1);
+  edit.cursor = ClampedCursor(edit.text, positions, edit.cursor + 1);
   return true;
 }
 
+// Keys that act beyond the field, or nothing.
+FieldAction ActionOf(KeyCode key) {
+  switch (key) {
+    case KeyAltE: return FieldAction::EraseAll;
+    case KeyUp:
+    case MouseUp: return FieldAction::Up;
+    case KeyDown:
+    case MouseDown: return FieldAction::Down;
+    case KeyShiftTab:
+    case KeyCtrlLeft:
+    case MouseLeft: return FieldAction::Left;
+    case KeyTab:
+    case KeyEnter:
+    case KeyCtrlRight:
+    case MouseRight:
+    case MouseLeftButton: return FieldAction::Right;
+    case KeyEsc:
+    case MouseRightButton: return FieldAction::Leave;
+    default: return FieldAction::None;
+  }
+}
+
+// Follows a step's action; true when the form ends.
+bool FollowAction(FormTable& table, FormField& field, FieldAction action) {
+  switch (action) {
+    case FieldAction::Refused: Refuse(table); return false;
+    case FieldAction::ModeChanged: InsertModeChanged(table.insertMode); return false;
+    case FieldAction::Cleared: StoreField(field); return false;
+    case FieldAction::EraseAll: {
+      const KeyCode answer = ShowFormMessage(table, "Erase all entries!  Are you sure? (Y/N)");
+      if (answer == 'Y' || answer == 'y') EraseAllFields(table);
+      return false;
+    }
+    case FieldAction::Up: return MoveToNeighbour(table, field.up);
+    case FieldAction::Down: return MoveToNeighbour(table, field.down);
+    case FieldAction::Left: return MoveToNeighbour(table, field.left);
+    case FieldAction::Right: return MoveToNeighbour(table, field.right);
+    case FieldAction::Leave:
+      if (table.escAllowed) {
+        HideFieldMessage(table);
+        return true;
+      }
+      Refuse(table);
+      return false;
+    case FieldAction::None: return false;
+  }
+  return false;
+}
+
 }  // namespace
+
+FieldStep FieldKeyStep(const std::string& picture, FieldEdit edit, KeyCode key) {
+  const int positions = CountPositions(picture);
+  const int cursor = edit.cursor;
+  const auto at = [&edit] { return static_cast<size_t>(edit.cursor - 1); };
+  switch (key) {
+    case KeyBackspace:
+      if (cursor > 1) {
+        edit.cursor = ClampedCursor(edit.text, positions, cursor - 1);
+        edit.text.erase(at(), 1);
+      }
+      break;
+    case KeyDel:
+      if (cursor <= static_cast<int>(edit.text.size())) edit.text.erase(at(), 1);
+      break;
+    case KeyLeft: edit.cursor = ClampedCursor(edit.text, positions, cursor - 1); break;
+    case KeyRight: edit.cursor = ClampedCursor(edit.text, positions, cursor + 1); break;
+    case KeyHome: edit.cursor = ClampedCursor(edit.text, positions, 1); break;
+    case KeyEnd: edit.cursor = LastPosition(edit.text, positions); break;
+    case KeyIns: edit.insertMode = !edit.insertMode; return {edit, FieldAction::ModeChanged};
+    case KeyAltD:
+      edit.text.clear();
+      edit.cursor = 1;
+      return {edit, FieldAction::Cleared};
+    default: {
+      if (const FieldAction action = ActionOf(key); action != FieldAction::None) return {edit, action};
+      const bool typed = key >= 32 && key <= 126 && TypeCharacter(picture, positions, edit, key);
+      return {edit, typed ? FieldAction::None : FieldAction::Refused};
+    }
+  }
+  return {edit, FieldAction::None};
+}
 
 void SetFormRecordLimit(long count) { recordsLeft = count; }
 
@@ -419,77 +506,13 @@ void Edit_Fields(int start) {
       HideFieldMessage(table);
       return;
     }
-    bool ended = false;
-    switch (key) {
-      case KeyBackspace:
-        if (field.cursorPosition > 1) {
-          SetCursorPosition(field, field.cursorPosition - 1);
-          field.text.erase(static_cast<size_t>(field.cursorPosition - 1), 1);
-        }
-        break;
-      case KeyDel:
-        if (field.cursorPosition <= static_cast<int>(field.text.size()))
-          field.text.erase(static_cast<size_t>(field.cursorPosition - 1), 1);
-        break;
-      case KeyLeft:
-        SetCursorPosition(field, field.cursorPosition - 1);
-        break;
-      case KeyRight:
-        SetCursorPosition(field, field.cursorPosition + 1);
-        break;
-      case KeyHome:
-        SetCursorPosition(field, 1);
-        break;
-      case KeyEnd:
-        CursorToEnd(field);
-        break;
-      case KeyIns:
-        table.insertMode = !table.insertMode;
-        InsertModeChanged(table.insertMode);
-        break;
-      case KeyAltD:
-        field.text.clear();
-        StoreField(field);
-        SetCursorPosition(field, 1);
-        break;
-      case KeyAltE: {
-        const KeyCode answer = ShowFormMessage(table, "Erase all entries!  Are you sure? (Y/N)");
-        if (answer == 'Y' || answer == 'y') EraseAllFields(table);
-        break;
-      }
-      case KeyUp:
-      case MouseUp:
-        ended = MoveToNeighbour(table, field.up);
-        break;
-      case KeyDown:
-      case MouseDown:
-        ended = MoveToNeighbour(table, field.down);
-        break;
-      case KeyShiftTab:
-      case KeyCtrlLeft:
-      case MouseLeft:
-        ended = MoveToNeighbour(table, field.left);
-        break;
-      case KeyTab:
-      case KeyEnter:
-      case KeyCtrlRight:
-      case MouseRight:
-      case MouseLeftButton:
-        ended = MoveToNeighbour(table, field.right);
-        break;
-      case KeyEsc:
-      case MouseRightButton:
-        if (table.escAllowed) {
-          HideFieldMessage(table);
-          return;
-        }
-        Refuse(table);
-        break;
-      default:
-        if (key < 32 || key > 126 || !TypeCharacter(table, field, key)) Refuse(table);
-        break;
+    const FieldStep step = FieldKeyStep(field.picture, {field.text, field.cursorPosition, table.insertMode}, key);
+    if (step.edit.text != field.text || step.edit.cursor != field.cursorPosition) {
+      field.text = step.edit.text;
+      SetCursorPosition(field, step.edit.cursor);
     }
-    if (ended) return;
+    table.insertMode = step.edit.insertMode;
+    if (FollowAction(table, field, step.action)) return;
     FormField& now = table.fields[static_cast<size_t>(table.current - 1)];
     DrawField(table, now, true);
     MoveCursor(now.cursorColumn, now.row);

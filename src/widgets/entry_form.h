@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/dates.h"
-#include "screen/keys.h"
+#include "base/dates.h"
+#include "base/keys.h"
 
 constexpr int MaxInputFields = 40;
 constexpr int MaxFormTables = 10;
@@ -29,3 +29,19 @@ void ReleaseFormTables();
 // Tests: allow only `count` more table or field records (negative: no cap), so
 // the out-of-memory failure can be seen.
 void SetFormRecordLimit(long count);
+
+// What a key does to the field being edited, apart from the screen and the
+// bound variable: its text under the picture, the cursor's input position
+// (1-based) and the form's insert mode. What reaches beyond the field (a move
+// to a neighbour, Esc, a refusal, erasing every field) comes back as an action.
+struct FieldEdit {
+  std::string text;
+  int cursor = 1;
+  bool insertMode = true;
+};
+enum class FieldAction : uint8_t { None, Refused, ModeChanged, Cleared, EraseAll, Leave, Up, Down, Left, Right };
+struct FieldStep {
+  FieldEdit edit;
+  FieldAction action = FieldAction::None;
+};
+FieldStep FieldKeyStep(const std::string& picture, FieldEdit edit, KeyCode key);

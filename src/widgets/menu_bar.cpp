@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 
 int menuLeft, menuTop, menuFrameStyle, menuGap;
@@ -73,7 +73,6 @@ struct MainSlot {
   std::string subs[kSubSlots + 1];  // [1..subCount]
   int subCount = 0;
   int maxLen = 0;
-  int remembered = 1;
 };
 
 // The junction characters where a pull-down meets the bar's bottom border.
@@ -98,9 +97,7 @@ struct Menu {
   int mainCount = 0;
   int width = 0;  // W: the bar spans menuLeft .. menuLeft + width
   ScreenBlock saved;
-  int mainPick = 1;
-  int subPick = 0;
-  bool open = false;
+  MenuBarState state;
 
   bool Framed() const { return menuFrameStyle != 0; }
   int Right() const { return menuLeft + width; }
@@ -182,21 +179,21 @@ void DrawMainPick(const Menu& menu, int m, bool highlighted) {
   MoveCursor(col, row);
 }
 
-void DrawBar(const Menu& menu) {
+void DrawBar(const Menu& menu, int mainPick) {
   if (menu.Right() > kScreenCols) MenuError(7);
   if (menu.Framed())
     FillFrame(menuLeft, menuTop, menu.Right(), menuTop + 2, menuFrameFore, menuBack, menuFrameStyle);
   else
     ClearBlock(menuLeft, menuTop, menu.Right(), menuTop, menuFrameFore, menuBack);
   for (int m = 1; m <= menu.mainCount; ++m) DrawMainPick(menu, m, false);
-  DrawMainPick(menu, menu.mainPick, true);
+  DrawMainPick(menu, mainPick, true);
 }
 
-void DrawSubPick(const Menu& menu, int s, bool highlighted) {
+void DrawSubPick(const Menu& menu, int m, int s, bool highlighted) {
   int p1, p2;
-  menu.PullDownColumns(menu.mainPick, p1, p2);
+  menu.PullDownColumns(m, p1, p2);
   int row = menu.PullDownTop() + s;
-  const std::string& text = menu.mains[menu.mainPick].subs[s];
+  const std::string& text = menu.mains[m].subs[s];
   if (highlighted) {
     PutText(p1 + 1, row, menuHiFore, menuSubHiBack,
             std::string(1, static_cast<char>(menuLeftPointer)) + text + static_cast<char>(menuRightPointer));
@@ -211,10 +208,11 @@ void PutFrameChar(int col, int row, uint8_t ch) {
   PutText(col, row, menuFrameFore, menuBack, std::string(1, static_cast<char>(ch)));
 }
 
-void OpenPullDown(Menu& menu) {
-  const MainSlot& main = menu.mains[menu.mainPick];
+// Main pick m's pull-down, sub pick s highlighted.
+void DrawPullDown(const Menu& menu, int m, int highlighted) {
+  const MainSlot& main = menu.mains[m];
   int p1, p2;
-  menu.PullDownColumns(menu.mainPick, p1, p2);
+  menu.PullDownColumns(m, p1, p2);
   int top = menu.PullDownTop();
   FillFrame(p1, top, p2, top + 1 + main.subCount, menuFrameFore, menuBack, menuFrameStyle);
   if (menu.Framed()) {
@@ -229,16 +227,14 @@ void OpenPullDown(Menu& menu) {
       PutFrameChar(menu.Right(), top, j.teeUp);
     }
   }
-  for (int s = 1; s <= main.subCount; ++s) DrawSubPick(menu, s, false);
-  menu.subPick = main.remembered >= 1 && main.remembered <= main.subCount ? main.remembered : 1;
-  DrawSubPick(menu, menu.subPick, true);
-  menu.open = true;
+  for (int s = 1; s <= main.subCount; ++s) DrawSubPick(menu, m, s, false);
+  DrawSubPick(menu, m, highlighted, true);
 }
 
-// Puts back only what the pull-down covered, and mends the bar's border.
-void ClosePullDown(Menu& menu) {
+// Puts back only what main pick m's pull-down covered, and mends the bar's border.
+void ErasePullDown(const Menu& menu, int m) {
   int p1, p2;
-  menu.PullDownColumns(menu.mainPick, p1, p2);
+  menu.PullDownColumns(m, p1, p2);
   int top = menu.PullDownTop();
   if (menu.Framed()) {
     Junctions j = JunctionsOf(menuFrameStyle);
@@ -250,125 +246,159 @@ void ClosePullDown(Menu& menu) {
     if (menu.Right() < kScreenCols) RestoreBlock(menu.Right() + 1, top, kScreenCols, top, menu.saved);
     PutFrameChar(menu.Right(), top, JunctionsOf(menuFrameStyle).bottomRight);
   }
-  menu.mains[menu.mainPick].remembered = menu.subPick;
-  menu.open = false;
 }
 
-bool HasSubPicks(const Menu& menu, int m) { return menu.mains[m].subCount > 0; }
-
-void MoveToMain(Menu& menu, int m) {
-  if (m == menu.mainPick) return;
-  bool wasOpen = menu.open;
-  if (wasOpen) ClosePullDown(menu);
-  DrawMainPick(menu, menu.mainPick, false);
-  menu.mainPick = m;
-  DrawMainPick(menu, m, true);
-  if (wasOpen && HasSubPicks(menu, m)) OpenPullDown(menu);
-}
-
-void MoveToSub(Menu& menu, int s) {
-  if (s == menu.subPick) return;
-  DrawSubPick(menu, menu.subPick, false);
-  menu.subPick = s;
-  DrawSubPick(menu, s, true);
-}
-
-bool IsLetter(KeyCode key) { return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z'); }
-
-// Runs the rider's events until the menu ends; false means it was left with Esc.
-bool RunMenu(Menu& menu) {
-  for (;;) {
-    KeyCode key = GetEvent();
-    if (menuKeyHook) menuKeyHook(key, menu.mainPick, menu.open ? menu.subPick : 0);
-    const MainSlot& main = menu.mains[menu.mainPick];
-    int subs = main.subCount;
-
-    if (IsLetter(key)) {
-      char wanted = static_cast<char>(std::toupper(key));
-      if (menu.open) {
-        for (int s = 1; s <= subs; ++s)
-          if (HotLetter(main.subs[s]) == wanted) {
-            menu.subPick = s;
-            return true;
-          }
-      } else {
-        for (int m = 1; m <= menu.mainCount; ++m)
-          if (HotLetter(menu.mains[m].label) == wanted) {
-            MoveToMain(menu, m);
-            // A main pick with nothing under it is chosen by its letter, as by Enter.
-            if (!HasSubPicks(menu, m)) {
-              menu.subPick = 0;
-              return true;
-            }
-            OpenPullDown(menu);
-            break;
-          }
-      }
-      continue;
-    }
-
-    switch (key) {
-      case KeyEnter:
-      case MouseLeftButton:
-        if (menu.open) return true;
-        if (subs == 0) {
-          menu.subPick = 0;
-          return true;
-        }
-        OpenPullDown(menu);
-        break;
-      case KeyEsc:
-      case MouseRightButton:
-        if (menu.open && !menuEscLeaves) {
-          ClosePullDown(menu);
-          DrawBar(menu);
-        } else if (menuAllowEsc) {
-          return false;
-        }
-        break;
-      case KeyRight:
-        MoveToMain(menu, menu.mainPick % menu.mainCount + 1);
-        break;
-      case KeyLeft:
-        MoveToMain(menu, menu.mainPick == 1 ? menu.mainCount : menu.mainPick - 1);
-        break;
-      case MouseRight:
-        if (menu.mainPick < menu.mainCount) MoveToMain(menu, menu.mainPick + 1);
-        break;
-      case MouseLeft:
-        if (menu.mainPick > 1) MoveToMain(menu, menu.mainPick - 1);
-        break;
-      case KeyHome:
-        if (menu.open) MoveToSub(menu, 1);
-        else MoveToMain(menu, 1);
-        break;
-      case KeyEnd:
-        if (menu.open) MoveToSub(menu, subs);
-        else MoveToMain(menu, menu.mainCount);
-        break;
-      case KeyDown:
-      case MouseDown:
-        if (!menu.open) {
-          if (subs > 0) OpenPullDown(menu);
-        } else if (menu.subPick < subs) {
-          MoveToSub(menu, menu.subPick + 1);
-        } else if (key == KeyDown) {
-          MoveToSub(menu, 1);
-        }
-        break;
-      case KeyUp:
-      case MouseUp:
-        if (!menu.open) break;
-        if (menu.subPick > 1) MoveToSub(menu, menu.subPick - 1);
-        else if (key == KeyUp) MoveToSub(menu, subs);
-        break;
-      default:
-        break;
-    }
+// Draws what a step changed, in the order the eye follows: the old pull-down
+// goes, the bar's highlight moves, the new pull-down or highlight comes.
+void DrawStep(const Menu& menu, const MenuBarState& before, const MenuBarState& after) {
+  const bool mainMoved = after.mainPick != before.mainPick;
+  if (after.barRedrawn) {
+    ErasePullDown(menu, before.mainPick);
+    DrawBar(menu, after.mainPick);
+    return;
+  }
+  if (before.open && (mainMoved || !after.open)) ErasePullDown(menu, before.mainPick);
+  if (mainMoved) {
+    DrawMainPick(menu, before.mainPick, false);
+    DrawMainPick(menu, after.mainPick, true);
+  }
+  // A pick chosen by its letter is not highlighted first: the menu ends at once.
+  if (after.ended) return;
+  if (after.open && (!before.open || mainMoved)) {
+    DrawPullDown(menu, after.mainPick, after.subPick);
+  } else if (after.open && after.subPick != before.subPick) {
+    DrawSubPick(menu, after.mainPick, before.subPick, false);
+    DrawSubPick(menu, after.mainPick, after.subPick, true);
   }
 }
 
+MenuBarShape ShapeOf(const Menu& menu) {
+  MenuBarShape shape{{}, menuAllowEsc, menuEscLeaves};
+  for (int m = 1; m <= menu.mainCount; ++m) {
+    std::string letters(1, HotLetter(menu.mains[m].label));
+    for (int s = 1; s <= menu.mains[m].subCount; ++s) letters += HotLetter(menu.mains[m].subs[s]);
+    shape.hotLetters.push_back(letters);
+  }
+  return shape;
+}
+
+// Runs the rider's events until the menu ends; false means it was left with Esc.
+bool RunMenu(Menu& menu) {
+  MenuBarShape shape = ShapeOf(menu);
+  for (;;) {
+    KeyCode key = GetEvent();
+    const MenuBarState before = menu.state;
+    if (menuKeyHook) menuKeyHook(key, before.mainPick, before.open ? before.subPick : 0);
+    // A key hook may change the settings.
+    shape.allowEsc = menuAllowEsc;
+    shape.escLeaves = menuEscLeaves;
+    menu.state = MenuBarStep(shape, before, key);
+    DrawStep(menu, before, menu.state);
+    if (menu.state.ended) return menu.state.chosen;
+  }
+}
+
+// ---- the step ----------------------------------------------------------------
+
+int MainCount(const MenuBarShape& shape) { return static_cast<int>(shape.hotLetters.size()); }
+
+// Main pick m's letters: its own, then those of its sub picks.
+const std::string& LettersOf(const MenuBarShape& shape, int m) { return shape.hotLetters[static_cast<size_t>(m - 1)]; }
+
+int SubCount(const MenuBarShape& shape, int m) { return static_cast<int>(LettersOf(shape, m).size()) - 1; }
+
+char SubLetter(const MenuBarShape& shape, int m, int s) { return LettersOf(shape, m)[static_cast<size_t>(s)]; }
+
+MenuBarState Open(const MenuBarShape& shape, MenuBarState s) {
+  const int remembered = s.remembered[static_cast<size_t>(s.mainPick)];
+  s.subPick = remembered >= 1 && remembered <= SubCount(shape, s.mainPick) ? remembered : 1;
+  s.open = true;
+  return s;
+}
+
+MenuBarState Close(MenuBarState s) {
+  s.remembered[static_cast<size_t>(s.mainPick)] = s.subPick;
+  s.open = false;
+  return s;
+}
+
+// An open pull-down goes with its main pick, and opens under the new one when it has sub picks.
+MenuBarState ToMain(const MenuBarShape& shape, MenuBarState s, int m) {
+  if (m == s.mainPick) return s;
+  const bool wasOpen = s.open;
+  if (wasOpen) s = Close(s);
+  s.mainPick = m;
+  if (wasOpen && SubCount(shape, m) > 0) s = Open(shape, s);
+  return s;
+}
+
+MenuBarState ToSub(MenuBarState s, int sub) {
+  s.subPick = sub;
+  return s;
+}
+
+MenuBarState Ended(MenuBarState s, bool chosen) {
+  s.ended = true;
+  s.chosen = chosen;
+  return s;
+}
+
+// A main pick with nothing under it is chosen at once, with sub pick 0.
+MenuBarState OpenOrChoose(const MenuBarShape& shape, MenuBarState s) {
+  if (SubCount(shape, s.mainPick) > 0) return Open(shape, s);
+  s.subPick = 0;
+  return Ended(s, true);
+}
+
+MenuBarState HotLetterStep(const MenuBarShape& shape, MenuBarState s, char wanted) {
+  if (s.open) {
+    for (int sub = 1; sub <= SubCount(shape, s.mainPick); ++sub)
+      if (SubLetter(shape, s.mainPick, sub) == wanted) return Ended(ToSub(s, sub), true);
+    return s;
+  }
+  for (int m = 1; m <= MainCount(shape); ++m)
+    if (LettersOf(shape, m)[0] == wanted) return OpenOrChoose(shape, ToMain(shape, s, m));
+  return s;
+}
+
 }  // namespace
+
+MenuBarState MenuBarStep(const MenuBarShape& shape, MenuBarState s, KeyCode key) {
+  s.ended = s.chosen = s.barRedrawn = false;
+  const int mains = MainCount(shape);
+  const int subs = SubCount(shape, s.mainPick);
+  if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z'))
+    return HotLetterStep(shape, s, static_cast<char>(std::toupper(key)));
+  switch (key) {
+    case KeyEnter:
+    case MouseLeftButton: return s.open ? Ended(s, true) : OpenOrChoose(shape, s);
+    case KeyEsc:
+    case MouseRightButton:
+      if (s.open && !shape.escLeaves) {
+        s = Close(s);
+        s.barRedrawn = true;
+        return s;
+      }
+      return shape.allowEsc ? Ended(s, false) : s;
+    case KeyRight: return ToMain(shape, s, s.mainPick % mains + 1);
+    case KeyLeft: return ToMain(shape, s, s.mainPick == 1 ? mains : s.mainPick - 1);
+    case MouseRight: return s.mainPick < mains ? ToMain(shape, s, s.mainPick + 1) : s;
+    case MouseLeft: return s.mainPick > 1 ? ToMain(shape, s, s.mainPick - 1) : s;
+    case KeyHome: return s.open ? ToSub(s, 1) : ToMain(shape, s, 1);
+    case KeyEnd: return s.open ? ToSub(s, subs) : ToMain(shape, s, mains);
+    case KeyDown:
+    case MouseDown:
+      if (!s.open) return subs > 0 ? Open(shape, s) : s;
+      if (s.subPick < subs) return ToSub(s, s.subPick + 1);
+      return key == KeyDown ? ToSub(s, 1) : s;
+    case KeyUp:
+    case MouseUp:
+      if (!s.open) return s;
+      if (s.subPick > 1) return ToSub(s, s.subPick - 1);
+      return key == KeyUp ? ToSub(s, subs) : s;
+    default: return s;
+  }
+}
 
 void MenuBar(const MenuDefinition& definition, MenuChoice& choice) {
   // The parsed menu is rebuilt on every call and freed on return.
@@ -381,16 +411,20 @@ void MenuBar(const MenuDefinition& definition, MenuChoice& choice) {
     MenuError(8);
   }
 
-  menu->mainPick = choice.mainPick >= 1 && choice.mainPick <= menu->mainCount ? choice.mainPick : 1;
-  menu->subPick = choice.subPick;
-  menu->mains[menu->mainPick].remembered = choice.subPick;
+  MenuBarState& state = menu->state;
+  state.mainPick = choice.mainPick >= 1 && choice.mainPick <= menu->mainCount ? choice.mainPick : 1;
+  state.subPick = choice.subPick;
+  state.remembered[static_cast<size_t>(state.mainPick)] = choice.subPick;
 
-  DrawBar(*menu);
-  if (choice.subPick != 0 && HasSubPicks(*menu, menu->mainPick)) OpenPullDown(*menu);
+  DrawBar(*menu, state.mainPick);
+  if (choice.subPick != 0 && menu->mains[state.mainPick].subCount > 0) {
+    state = Open(ShapeOf(*menu), state);
+    DrawPullDown(*menu, state.mainPick, state.subPick);
+  }
 
   bool chosen = RunMenu(*menu);
 
   if (menuRestoreScreen) RestoreBlock(1, 1, kScreenCols, ScreenRows(), menu->saved);
-  choice.mainPick = chosen ? static_cast<uint8_t>(menu->mainPick) : 0;
-  choice.subPick = static_cast<uint8_t>(menu->subPick);
+  choice.mainPick = chosen ? static_cast<uint8_t>(state.mainPick) : 0;
+  choice.subPick = static_cast<uint8_t>(state.subPick);
 }

@@ -1,9 +1,11 @@
 // The pull-down menu bar.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 constexpr int kMenuDefinitionEntries = 60;
 using MenuDefinition = std::string[kMenuDefinitionEntries];  // texts of up to 30 characters
@@ -26,3 +28,22 @@ void InitMenuBarSettings();
 void MenuBar(const MenuDefinition& definition, MenuChoice& choice);
 
 constexpr int kMenuErrorExitCode = 12;
+
+// What a key does to the open menu bar, apart from the screen. The shape holds
+// each main pick's hot letter followed by those of its sub picks ('\0' where a
+// text has none), and the two Esc settings in force.
+struct MenuBarShape {
+  std::vector<std::string> hotLetters;  // [m - 1] for main pick m
+  bool allowEsc = true;
+  bool escLeaves = true;
+};
+struct MenuBarState {
+  int mainPick = 1;
+  int subPick = 0;
+  bool open = false;                // the main pick's pull-down is down
+  std::array<int, 9> remembered{};  // [m]: the sub pick m's pull-down opens at
+  bool ended = false;
+  bool chosen = false;      // ended with a choice, not left with Esc
+  bool barRedrawn = false;  // Esc shut the pull-down: the whole bar is drawn again
+};
+MenuBarState MenuBarStep(const MenuBarShape& shape, MenuBarState state, KeyCode key);

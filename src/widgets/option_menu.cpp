@@ -3,6 +3,7 @@
 #include "widgets/option_menu.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "screen/screen.h"
 
@@ -22,8 +23,6 @@ constexpr int kMaxOptions = 30;
 constexpr uint8_t kBarChar = 223;
 constexpr uint8_t kLineChar = 196;
 constexpr uint8_t kPointerChar = 16;
-
-enum MarkStyle : uint8_t { MarkNone = 0, MarkNumber = 1, MarkLetter = 2, MarkFunctionKey = 3, MarkHotLetter = 4 };
 
 // The columns a frame style adds across: two frame sides, the bar style's one,
 // or two sides and the shadow.
@@ -53,21 +52,17 @@ struct MenuLayout {
   int frameRows = 0;  // F
 };
 
-void Prepare(const MenuRecord& menu, MenuLayout& k) {
-  k.m = menu;
-  MenuRecord& m = k.m;
-  k.count = std::clamp<int>(m.itemCount, 0, kMaxOptions);
-  k.columns = std::max<int>(m.columns, 1);
-  k.style = m.frameStyle <= 9 ? m.frameStyle : 0;
-
-  int marks = m.markStyle;
+// Ten options or more have no single digit or function key each; more than 26
+// no letter each.
+void MarkOptions(MenuLayout& k) {
+  int marks = k.m.markStyle;
   if (k.count == 10 && marks == MarkNumber) marks = MarkFunctionKey;
   if (k.count > 10 && (marks == MarkNumber || marks == MarkFunctionKey)) marks = MarkLetter;
   if (k.count > 26 || marks > MarkHotLetter) marks = MarkNone;
   k.marks = marks;
 
   for (int i = 1; i <= k.count; ++i) {
-    std::string& text = m.items[i - 1];
+    std::string& text = k.m.items[i - 1];
     if (marks == MarkNumber) {
       text = std::to_string(i) + " " + text;
     } else if (marks == MarkLetter) {
@@ -78,7 +73,11 @@ void Prepare(const MenuRecord& menu, MenuLayout& k) {
       text = "F" + std::to_string(i) + blanks + text;
     }
   }
+}
 
+// The option width, the columns that fit and the menu's left and right edges.
+void FitAcross(MenuLayout& k) {
+  MenuRecord& m = k.m;
   const int extra = FrameExtra(k.style);
   // A gap so wide that not even one character fits is narrowed, rather than
   // letting the menu spill off the screen.
@@ -113,7 +112,11 @@ void Prepare(const MenuRecord& menu, MenuLayout& k) {
   }
   k.left = left;
   k.right = right;
+}
 
+// The heading rows, the options that fit on the screen and the top and bottom edges.
+void FitDown(MenuLayout& k) {
+  const MenuRecord& m = k.m;
   const int screenRows = ScreenRows();
   k.frameRows = FrameRows(k.style);
   const bool hasTitle = !m.title.empty();
@@ -141,10 +144,23 @@ void Prepare(const MenuRecord& menu, MenuLayout& k) {
   k.bottom = bottom;
 }
 
-int Place(const MenuLayout& k, int i) {
-  const int p = i % k.columns;
-  return p == 0 ? k.columns : p;
+void Prepare(const MenuRecord& menu, MenuLayout& k) {
+  k.m = menu;
+  k.count = std::clamp<int>(k.m.itemCount, 0, kMaxOptions);
+  k.columns = std::max<int>(k.m.columns, 1);
+  k.style = k.m.frameStyle <= 9 ? k.m.frameStyle : 0;
+  MarkOptions(k);
+  FitAcross(k);
+  FitDown(k);
 }
+
+// Which column (1 .. columns) option i stands in.
+int PlaceIn(int columns, int i) {
+  const int p = i % columns;
+  return p == 0 ? columns : p;
+}
+
+int Place(const MenuLayout& k, int i) { return PlaceIn(k.columns, i); }
 
 int OptionRow(const MenuLayout& k, int i) {
   const int rowOfMenu = (i + k.columns - 1) / k.columns;
@@ -201,7 +217,73 @@ void DrawMenu(const MenuLayout& k, bool opened) {
   for (int i = 1; i <= k.count; ++i) DrawOption(k, i, false);
 }
 
+// Where an arrow, Space, Home, End or a mouse move takes the highlight; nothing
+// for any other key.
+std::optional<int> Moved(const OptionMenuShape& shape, int current, KeyCode key) {
+  const int count = shape.count;
+  const int columns = shape.columns;
+  const int place = PlaceIn(columns, current);
+  switch (key) {
+    case KeyDown: return current + columns <= count ? current + columns : place;
+    case KeyUp: {
+      if (current - columns >= 1) return current - columns;
+      // Round to the same column of the last row, or the row above it when that
+      // column has no option there.
+      const int lastRowOfMenu = (count + columns - 1) / columns;
+      const int n = place + (lastRowOfMenu - 1) * columns;
+      return n > count ? n - columns : n;
+    }
+    case MouseDown: return current + columns <= count ? current + columns : current;
+    case MouseUp: return current - columns >= 1 ? current - columns : current;
+    case KeyRight:
+    case KeySpace: return current % count + 1;
+    case KeyLeft: return current == 1 ? count : current - 1;
+    case MouseRight: return columns > 1 && place != columns && current != count ? current + 1 : current;
+    case MouseLeft:
+      if (columns == 1) return current > 1 ? current - 1 : current;
+      return current != 1 && place != 1 ? current - 1 : current;
+    case KeyHome: return 1;
+    case KeyEnd: return count;
+    default: return std::nullopt;
+  }
+}
+
+// The option whose mark the key types, or 0.
+int MarkedOption(const OptionMenuShape& shape, int current, KeyCode key) {
+  int picked = 0;
+  if (shape.marks == MarkNumber && key >= '1' && key <= '9') {
+    picked = key - '0';
+  } else if (shape.marks == MarkLetter && key >= 'A' && key <= 'Z') {
+    picked = key - 'A' + 1;
+  } else if (shape.marks == MarkFunctionKey && key >= KeyF1 && key <= KeyF10) {
+    picked = key - KeyF1 + 1;
+  } else if (shape.marks == MarkHotLetter && key >= 'A' && key <= 'Z') {
+    // From the highlighted option on, so its own letter picks it first.
+    for (int step = 0; step < shape.count; ++step) {
+      const int n = (current - 1 + step) % shape.count + 1;
+      if (HotLetter(shape.items[n - 1]) == static_cast<char>(key)) return n;
+    }
+  }
+  return picked > shape.count ? 0 : picked;
+}
+
 }  // namespace
+
+OptionMenuState OptionMenuStep(const OptionMenuShape& shape, OptionMenuState state, KeyCode key) {
+  if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
+  if (key == KeyEnter || key == MouseLeftButton) return {state.current, 0, true};
+  if (key == KeyEsc || key == MouseRightButton) {
+    if (shape.allowEsc) return {state.current, 1, true};
+    state.current = shape.count;
+    return state;
+  }
+  if (const std::optional<int> moved = Moved(shape, state.current, key)) {
+    state.current = *moved;
+    return state;
+  }
+  if (const int picked = MarkedOption(shape, state.current, key)) return {picked, 0, true};
+  return state;
+}
 
 void ShowMenu(const MenuRecord& menu, bool remove, int16_t& menuChoice, int16_t& menuCode) {
   horizontalMouseSensitivity = 2;
@@ -220,109 +302,24 @@ void ShowMenu(const MenuRecord& menu, bool remove, int16_t& menuChoice, int16_t&
   CursorHidden();
   DrawMenu(k, opened);
 
-  int current = std::clamp<int>(menuChoice, 1, k.count);
-  DrawOption(k, current, true);
-  auto moveTo = [&](int n) {
-    if (n == current) return;
-    DrawOption(k, current, false);
-    current = n;
-    DrawOption(k, current, true);
-  };
-
-  const int count = k.count;
-  const int columns = k.columns;
-  const int lastRowOfMenu = (count + columns - 1) / columns;
-  int code = 0;
+  const OptionMenuShape shape{k.count, k.columns, k.marks, k.m.allowEsc, k.m.items};
+  OptionMenuState state{std::clamp<int>(menuChoice, 1, k.count)};
+  DrawOption(k, state.current, true);
   for (;;) {
     KeyCode key = GetEvent();
-    if (k.m.keyHook != nullptr) k.m.keyHook(key, current, code);
+    if (k.m.keyHook != nullptr) k.m.keyHook(key, state.current, state.code);
     if (key == 0) break;
-    if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
-
-    if (key == KeyEnter || key == MouseLeftButton) {
-      code = 0;
-      break;
+    const OptionMenuState next = OptionMenuStep(shape, state, key);
+    if (next.current != state.current) {
+      DrawOption(k, state.current, false);
+      DrawOption(k, next.current, true);
     }
-    if (key == KeyEsc || key == MouseRightButton) {
-      if (k.m.allowEsc) {
-        code = 1;
-        break;
-      }
-      moveTo(count);
-      continue;
-    }
-
-    int picked = 0;  // an option chosen by typing its mark
-    switch (key) {
-      case KeyDown:
-        moveTo(current + columns <= count ? current + columns : Place(k, current));
-        break;
-      case KeyUp: {
-        int n = current - columns;
-        if (n < 1) {
-          n = Place(k, current) + (lastRowOfMenu - 1) * columns;
-          if (n > count) n -= columns;
-        }
-        moveTo(n);
-        break;
-      }
-      case MouseDown:
-        if (current + columns <= count) moveTo(current + columns);
-        break;
-      case MouseUp:
-        if (current - columns >= 1) moveTo(current - columns);
-        break;
-      case KeyRight:
-      case KeySpace:
-        moveTo(current % count + 1);
-        break;
-      case KeyLeft:
-        moveTo(current == 1 ? count : current - 1);
-        break;
-      case MouseRight:
-        if (columns > 1 && Place(k, current) != columns && current != count) moveTo(current + 1);
-        break;
-      case MouseLeft:
-        if (columns == 1) {
-          if (current > 1) moveTo(current - 1);
-        } else if (current != 1 && Place(k, current) != 1) {
-          moveTo(current - 1);
-        }
-        break;
-      case KeyHome:
-        moveTo(1);
-        break;
-      case KeyEnd:
-        moveTo(count);
-        break;
-      default:
-        if (k.marks == MarkNumber && key >= '1' && key <= '9') {
-          picked = key - '0';
-        } else if (k.marks == MarkLetter && key >= 'A' && key <= 'Z') {
-          picked = key - 'A' + 1;
-        } else if (k.marks == MarkFunctionKey && key >= KeyF1 && key <= KeyF10) {
-          picked = key - KeyF1 + 1;
-        } else if (k.marks == MarkHotLetter && key >= 'A' && key <= 'Z') {
-          for (int step = 0; step < count; ++step) {
-            const int n = (current - 1 + step) % count + 1;
-            if (HotLetter(k.m.items[n - 1]) == static_cast<char>(key)) {
-              picked = n;
-              break;
-            }
-          }
-        }
-        if (picked > count) picked = 0;
-        break;
-    }
-    if (picked != 0) {
-      moveTo(picked);
-      code = 0;
-      break;
-    }
+    state = next;
+    if (state.ended) break;
   }
 
-  menuChoice = static_cast<int16_t>(current);
-  menuCode = static_cast<int16_t>(code);
+  menuChoice = static_cast<int16_t>(state.current);
+  menuCode = static_cast<int16_t>(state.code);
   SetCursorShape(cursorShape);
   if (opened) CloseWindow();
 }

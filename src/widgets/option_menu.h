@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/keys.h"
+#include "base/keys.h"
 
 struct MenuRecord {
   std::string title;      // up to 40 characters
@@ -22,5 +22,24 @@ struct MenuRecord {
   void (*keyHook)(KeyCode& key, int menuChoice, int& code) = nullptr;
 };
 
+enum MarkStyle : uint8_t { MarkNone = 0, MarkNumber = 1, MarkLetter = 2, MarkFunctionKey = 3, MarkHotLetter = 4 };
+
 void InitMenu(MenuRecord& menu);
 void ShowMenu(const MenuRecord& menu, bool remove, int16_t& menuChoice, int16_t& menuCode);
+
+// What a key does to an open option menu, apart from the screen. The shape is
+// the menu as shown: the options that fit, in their columns, with the mark
+// style in effect and their texts as drawn (hot letters are read from them).
+struct OptionMenuShape {
+  int count = 0;
+  int columns = 1;
+  int marks = MarkNone;
+  bool allowEsc = true;
+  const std::string* items = nullptr;  // items[0 .. count-1]
+};
+struct OptionMenuState {
+  int current = 1;  // the highlighted option
+  int code = 0;     // 0 chosen, 1 abandoned (a key hook may set it as well)
+  bool ended = false;
+};
+OptionMenuState OptionMenuStep(const OptionMenuShape& shape, OptionMenuState state, KeyCode key);

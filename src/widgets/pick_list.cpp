@@ -120,8 +120,6 @@ void FullRedraw(const PickState& s) {
   DrawArrows(s);
 }
 
-bool Shown(const PickState& s, int n) { return n >= s.top && n <= s.top + s.rows - 1; }
-
 // Moves the highlight to n: two rows when n is already shown, else the caller
 // has set `top` and everything is drawn again.
 void MoveWithin(PickState& s, int n) {
@@ -130,8 +128,6 @@ void MoveWithin(PickState& s, int n) {
   s.current = n;
   DrawItem(s, s.current, true);
 }
-
-int LastTop(const PickState& s) { return s.count - s.rows + 1; }
 
 void Layout(PickState& s) {
   int longest = 0;
@@ -175,114 +171,91 @@ void Layout(PickState& s) {
   s.scrolls = s.rows < s.count;
 }
 
-// Returns true when the key ends the list.
-bool HandleKey(PickState& s, KeyCode key) {
-  if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
-  switch (key) {
-    case KeyEsc:
-    case MouseRightButton:
-      return pickAllowEsc;
+bool Scrolls(const PickListShape& p) { return p.rows < p.count; }
+int LastTop(const PickListShape& p) { return p.count - p.rows + 1; }
 
-    case KeyDown:
-    case MouseDown:
-      if (s.current < s.count) {
-        if (s.current + 1 > s.top + s.rows - 1) {
-          ++s.current;
-          ++s.top;
-          FullRedraw(s);
-        } else {
-          MoveWithin(s, s.current + 1);
-        }
-      } else if (key == KeyDown && !s.scrolls) {
-        MoveWithin(s, 1);
-      }
-      return false;
+PickListState Redrawn(PickListState s, int current, int top) {
+  s.current = current;
+  s.top = top;
+  s.redraw = true;
+  return s;
+}
 
-    case KeyUp:
-    case MouseUp:
-      if (s.current > 1) {
-        if (s.current - 1 < s.top) {
-          --s.current;
-          --s.top;
-          FullRedraw(s);
-        } else {
-          MoveWithin(s, s.current - 1);
-        }
-      } else if (key == KeyUp && !s.scrolls) {
-        MoveWithin(s, s.count);
-      }
-      return false;
-
-    case KeyHome:
-      if (s.current != 1) {
-        s.current = 1;
-        s.top = 1;
-        FullRedraw(s);
-      }
-      return false;
-
-    case KeyEnd:
-      if (s.current != s.count) {
-        s.current = s.count;
-        s.top = LastTop(s);
-        FullRedraw(s);
-      }
-      return false;
-
-    case KeyPgUp:
-      if (!s.scrolls) {
-        MoveWithin(s, 1);
-      } else {
-        if (s.current > s.rows) {
-          s.current -= s.rows;
-          s.top = s.top <= s.rows ? 1 : s.top - s.rows;
-        } else {
-          s.current = 1;
-          s.top = 1;
-        }
-        FullRedraw(s);
-      }
-      return false;
-
-    case KeyPgDn:
-      if (!s.scrolls) {
-        MoveWithin(s, s.count);
-      } else {
-        if (s.current + s.rows <= s.count) {
-          s.current += s.rows;
-          s.top = s.top + 2 * s.rows - 1 > s.count ? LastTop(s) : s.top + s.rows;
-        } else {
-          s.current = s.count;
-          s.top = LastTop(s);
-        }
-        FullRedraw(s);
-      }
-      return false;
-
-    default:
-      break;
+// A list that does not scroll wraps round at its ends for the arrow keys, not
+// for the mouse.
+PickListState LineDown(const PickListShape& p, PickListState s, bool wraps) {
+  if (s.current < p.count) {
+    if (s.current + 1 > s.top + p.rows - 1) return Redrawn(s, s.current + 1, s.top + 1);
+    ++s.current;
+  } else if (wraps && !Scrolls(p)) {
+    s.current = 1;
   }
+  return s;
+}
 
-  if (key >= 'A' && key <= 'Z') {
-    // The search starts after the highlighted item, so typing its letter again
-    // walks on through every item of that letter.
-    for (int step = 1; step < s.count; ++step) {
-      const int n = (s.current - 1 + step) % s.count + 1;
-      if (HotOf(s, n) != static_cast<char>(key)) continue;
-      if (Shown(s, n)) {
-        MoveWithin(s, n);
-      } else {
-        s.current = n;
-        s.top = n + s.rows - 1 > s.count ? LastTop(s) : n;
-        FullRedraw(s);
-      }
-      break;
+PickListState LineUp(const PickListShape& p, PickListState s, bool wraps) {
+  if (s.current > 1) {
+    if (s.current - 1 < s.top) return Redrawn(s, s.current - 1, s.top - 1);
+    --s.current;
+  } else if (wraps && !Scrolls(p)) {
+    s.current = p.count;
+  }
+  return s;
+}
+
+PickListState PageUp(const PickListShape& p, PickListState s) {
+  if (!Scrolls(p)) {
+    s.current = 1;
+    return s;
+  }
+  if (s.current <= p.rows) return Redrawn(s, 1, 1);
+  return Redrawn(s, s.current - p.rows, s.top <= p.rows ? 1 : s.top - p.rows);
+}
+
+PickListState PageDown(const PickListShape& p, PickListState s) {
+  if (!Scrolls(p)) {
+    s.current = p.count;
+    return s;
+  }
+  if (s.current + p.rows > p.count) return Redrawn(s, p.count, LastTop(p));
+  return Redrawn(s, s.current + p.rows, s.top + 2 * p.rows - 1 > p.count ? LastTop(p) : s.top + p.rows);
+}
+
+// The search starts after the highlighted item, so typing its letter again
+// walks on through every item of that letter.
+PickListState JumpToLetter(const PickListShape& p, PickListState s, char letter) {
+  for (int step = 1; step < p.count; ++step) {
+    const int n = (s.current - 1 + step) % p.count + 1;
+    if (p.hotLetters[static_cast<size_t>(n - 1)] != letter) continue;
+    if (n >= s.top && n <= s.top + p.rows - 1) {
+      s.current = n;
+      return s;
     }
+    return Redrawn(s, n, n + p.rows - 1 > p.count ? LastTop(p) : n);
   }
-  return false;
+  return s;
 }
 
 }  // namespace
+
+PickListState PickListStep(const PickListShape& shape, PickListState state, KeyCode key) {
+  state.redraw = false;
+  state.ended = false;
+  if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
+  switch (key) {
+    case KeyEsc:
+    case MouseRightButton: state.ended = shape.allowEsc; return state;
+    case KeyDown:
+    case MouseDown: return LineDown(shape, state, key == KeyDown);
+    case KeyUp:
+    case MouseUp: return LineUp(shape, state, key == KeyUp);
+    case KeyHome: return state.current == 1 ? state : Redrawn(state, 1, 1);
+    case KeyEnd: return state.current == shape.count ? state : Redrawn(state, shape.count, LastTop(shape));
+    case KeyPgUp: return PageUp(shape, state);
+    case KeyPgDn: return PageDown(shape, state);
+    default: return key >= 'A' && key <= 'Z' ? JumpToLetter(shape, state, static_cast<char>(key)) : state;
+  }
+}
 
 void ShowPickList(const std::string* items, int itemWidth, int count) {
   std::memset(pickMarks, 0, sizeof pickMarks);
@@ -308,6 +281,8 @@ void ShowPickList(const std::string* items, int itemWidth, int count) {
   ClearBlock(s.left + 1, s.boxTop + 1, s.right - 1, s.bottom - 1, pickFore, pickBack);
   FullRedraw(s);
 
+  PickListShape shape{s.count, s.rows, pickAllowEsc, {}};
+  for (int n = 1; n <= s.count; ++n) shape.hotLetters += HotOf(s, n);
   KeyCode key = 0;
   for (;;) {
     key = GetEvent();
@@ -319,7 +294,16 @@ void ShowPickList(const std::string* items, int itemWidth, int count) {
       DrawItem(s, s.current, true);
       continue;
     }
-    if (HandleKey(s, key)) break;
+    shape.allowEsc = pickAllowEsc;
+    const PickListState next = PickListStep(shape, PickListState{s.current, s.top}, key);
+    if (next.redraw) {
+      s.current = next.current;
+      s.top = next.top;
+      FullRedraw(s);
+    } else {
+      MoveWithin(s, next.current);
+    }
+    if (next.ended) break;
   }
 
   SetCursorShape(cursorShape);

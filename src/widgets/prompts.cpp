@@ -143,110 +143,135 @@ std::string RangeMessage(const std::string& low, const std::string& high) {
 
 const char* const kInvalidNumber = "Invalid number - press any key to resume";
 
+// Whether the rider changed the field in the last editing run, even if it
+// ended up reading as it began.
+bool lineEdited = false;
+
 }  // namespace
 
+namespace {
+
+// The keys that move the cursor or change the line without typing into it;
+// false for any other key.
+bool EditingKey(const LineRules& rules, LineState& line, KeyCode key) {
+  const int length = static_cast<int>(line.text.size());
+  int& p = line.cursor;
+  switch (key) {
+    case KeyEsc:
+    case MouseRightButton:
+      if (rules.allowEsc)
+        line.ended = true;
+      else
+        line.refused = true;
+      return true;
+    case KeyEnter:
+    case MouseLeftButton: line.accepted = line.ended = true; return true;
+    case KeyRight:
+    case MouseRight:
+      if (p < rules.width && p <= length) ++p;
+      return true;
+    case KeyLeft:
+    case MouseLeft:
+      if (p > 1) --p;
+      return true;
+    case KeyHome: p = 1; return true;
+    case KeyEnd:
+      if (p < rules.width) p = PositionAfter(line.text, rules.width);
+      return true;
+    case KeyIns:
+      if (rules.kind != EditYesNo) line.insert = !line.insert;
+      return true;
+    case KeyDel:
+      if (p <= length) {
+        line.text.erase(static_cast<size_t>(p - 1), 1);
+        line.edited = true;
+      }
+      return true;
+    case KeyBackspace:
+      if (p > 1) {
+        --p;
+        line.text.erase(static_cast<size_t>(p - 1), 1);
+        line.edited = true;
+      }
+      return true;
+    case KeyAltD:
+      if (!line.text.empty()) line.edited = true;
+      line.text.clear();
+      p = 1;
+      return true;
+    case MouseUp:
+    case MouseDown: return true;
+    default: return false;
+  }
+}
+
+void TypeInto(const LineRules& rules, LineState& line, KeyCode key, bool first) {
+  if (!TypedForKind(key, rules.kind, line.text, line.cursor)) {
+    line.refused = true;
+    return;
+  }
+  if (rules.clearOnFirstKey && first) {
+    line.text.clear();
+    line.cursor = 1;
+  }
+  const char c = static_cast<char>(key);
+  const auto at = static_cast<size_t>(line.cursor - 1);
+  if (line.insert) {
+    if (static_cast<int>(line.text.size()) >= rules.width) return;  // full: nothing moves, nothing beeps
+    line.text.insert(at, 1, c);
+  } else if (line.cursor > static_cast<int>(line.text.size())) {
+    line.text += c;
+  } else {
+    line.text[at] = c;
+  }
+  line.edited = true;
+  if (line.cursor < rules.width) ++line.cursor;
+  if (rules.kind == EditYesNo) line.accepted = line.ended = true;  // a letter is the answer
+}
+
+}  // namespace
+
+LineState EditLineStep(const LineRules& rules, LineState line, KeyCode key) {
+  if (rules.kind == EditYesNo && key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
+  line.key = key;
+  line.refused = false;
+  const bool first = line.firstKey;
+  line.firstKey = false;
+  if (rules.endKeys.count(key)) {
+    line.accepted = line.ended = true;
+    return line;
+  }
+  if (!EditingKey(rules, line, key)) TypeInto(rules, line, key, first);
+  return line;
+}
+
 void EditLine(int column, int row, int width, EditKind kind, std::string& text) {
-  width = std::max(width, 1);
-  std::string work = text.substr(0, static_cast<size_t>(width));
+  const LineRules rules{std::max(width, 1), kind, askAllowEsc, askClearOnFirstKey, askEndKeys};
+  width = rules.width;
   askLeftEmpty = 0;
   int savedCol, savedRow;
   CursorShape savedShape;
   ReadCursor(savedCol, savedRow, savedShape);
 
-  int p = askCursorAtStart ? 1 : PositionAfter(work, width);
-  bool insert = askInsertMode;
-  auto showMode = [&] { insert ? CursorHalf() : CursorNormal(); };
-  showMode();
+  LineState line;
+  line.text = text.substr(0, static_cast<size_t>(width));
+  line.cursor = askCursorAtStart ? 1 : PositionAfter(line.text, width);
+  line.insert = askInsertMode;
+  auto showMode = [](bool insert) { insert ? CursorHalf() : CursorNormal(); };
+  showMode(line.insert);
 
-  bool firstEvent = true;
-  bool accepted = false;
-  bool ended = false;
-  KeyCode key = 0;
-  while (!ended) {
-    DrawLine(column, row, width, work, false);
-    MoveCursor(column + p - 1, row);
-    key = GetEvent();
-    if (kind == EditYesNo && key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
-    const bool first = firstEvent;
-    firstEvent = false;
-    if (askEndKeys.count(key)) {
-      accepted = ended = true;
-      continue;
-    }
-    const int length = static_cast<int>(work.size());
-    switch (key) {
-      case KeyEsc:
-      case MouseRightButton:
-        if (askAllowEsc)
-          ended = true;
-        else
-          Refuse();
-        continue;
-      case KeyEnter:
-      case MouseLeftButton:
-        accepted = ended = true;
-        continue;
-      case KeyRight:
-      case MouseRight:
-        if (p < width && p <= length) ++p;
-        continue;
-      case KeyLeft:
-      case MouseLeft:
-        if (p > 1) --p;
-        continue;
-      case KeyHome:
-        p = 1;
-        continue;
-      case KeyEnd:
-        if (p < width) p = PositionAfter(work, width);
-        continue;
-      case KeyIns:
-        if (kind != EditYesNo) {
-          insert = !insert;
-          showMode();
-        }
-        continue;
-      case KeyDel:
-        if (p <= length) work.erase(static_cast<size_t>(p - 1), 1);
-        continue;
-      case KeyBackspace:
-        if (p > 1) {
-          --p;
-          work.erase(static_cast<size_t>(p - 1), 1);
-        }
-        continue;
-      case KeyAltD:
-        work.clear();
-        p = 1;
-        continue;
-      case MouseUp:
-      case MouseDown:
-        continue;
-      default:
-        break;
-    }
-    if (!TypedForKind(key, kind, work, p)) {
-      Refuse();
-      continue;
-    }
-    if (askClearOnFirstKey && first) {
-      work.clear();
-      p = 1;
-    }
-    const char c = static_cast<char>(key);
-    if (insert) {
-      if (static_cast<int>(work.size()) >= width) continue;  // full: nothing moves, nothing beeps
-      work.insert(static_cast<size_t>(p - 1), 1, c);
-    } else if (p > static_cast<int>(work.size())) {
-      work += c;
-    } else {
-      work[static_cast<size_t>(p - 1)] = c;
-    }
-    if (p < width) ++p;
-    if (kind == EditYesNo) accepted = ended = true;  // a letter is the answer
+  lineEdited = false;
+  while (!line.ended) {
+    DrawLine(column, row, width, line.text, false);
+    MoveCursor(column + line.cursor - 1, row);
+    const LineState next = EditLineStep(rules, line, GetEvent());
+    if (next.refused) Refuse();
+    if (next.insert != line.insert) showMode(next.insert);
+    line = next;
+    lineEdited = line.edited;
   }
-  askLastKey = key;
-  if (accepted) text = work;
+  askLastKey = line.key;
+  if (line.accepted) text = line.text;
   DrawLine(column, row, width, text.substr(0, static_cast<size_t>(width)), askRightJustify && IsNumberKind(kind));
   MoveCursor(savedCol, savedRow);
   SetCursorShape(savedShape);
@@ -312,7 +337,8 @@ void AskReal(int column, int row, int width, const std::string& prompt, int boxS
   const int fieldColumn = DrawPromptBox(column, row, width, prompt, boxStyle);
   const std::string currentText = RealToText(currentNumber, askDecimals);
   // The value's text may not fit the field. Accepting it as shown must not
-  // turn 123.45 into 123.4, so that text stands for the value itself.
+  // turn 123.45 into 123.4, so that text, left untouched, stands for the value
+  // itself; once the rider has typed in the field, 123.4 means 123.4.
   const std::string shownAsIs = currentText.substr(0, static_cast<size_t>(width));
   std::string text = (currentNumber == 0 && askZeroAsEmpty) ? std::string() : currentText;
   for (;;) {
@@ -321,7 +347,7 @@ void AskReal(int column, int row, int width, const std::string& prompt, int boxS
       if (text.empty()) askLeftEmpty = 1;
       return;
     }
-    if (text == shownAsIs) {
+    if (text == shownAsIs && !lineEdited) {
       value = current;
       return;
     }

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "core/real6.h"
-#include "screen/keys.h"
+#include "base/real6.h"
+#include "base/keys.h"
 
 // Settings (global, defaults once at start-up by InitPromptSettings).
 extern uint8_t askFillChar;
@@ -21,6 +21,28 @@ extern KeyCode askLastKey;
 extern uint8_t askLeftEmpty;
 
 enum EditKind : uint8_t { EditText = 1, EditYesNo = 3, EditInteger = 5, EditReal = 7 };
+
+// What a key does to the line being edited, apart from the screen. The rules
+// are the field's width and kind and the settings in force when editing began.
+struct LineRules {
+  int width = 1;
+  EditKind kind = EditText;
+  bool allowEsc = true;
+  bool clearOnFirstKey = false;
+  std::set<KeyCode> endKeys;
+};
+struct LineState {
+  std::string text;
+  int cursor = 1;  // 1 .. width
+  bool insert = false;
+  bool firstKey = true;  // no key has come yet (the first typed one may clear the line)
+  bool edited = false;   // a key changed the text, even if it reads as it began
+  bool ended = false;
+  bool accepted = false;
+  bool refused = false;  // the last key was refused (a beep)
+  KeyCode key = 0;       // the last key as taken (a yes/no answer in capitals)
+};
+LineState EditLineStep(const LineRules& rules, LineState line, KeyCode key);
 
 void InitPromptSettings();
 void EditLine(int column, int row, int width, EditKind kind, std::string& text);

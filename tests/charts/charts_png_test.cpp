@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/grid.h"
 #include "platform/chart_display.h"
 #include "platform/graphics.h"
 #include "reports/graph_reports.h"
@@ -29,7 +30,7 @@ bool WritePng(const std::filesystem::path& path, const uint8_t* pixels, int widt
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
-      png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
+      png_write_row(png, const_cast<png_bytep>(pixels + GridSize(width, y)));
     png_write_end(png, nullptr);
     ok = true;
   }
@@ -59,10 +60,10 @@ TEST_F(ChartPictures, WritesEveryChart) {
   ASSERT_TRUE(RegisterGraphicsDriver());
   ASSERT_TRUE(RegisterStrokedFont());
   ASSERT_EQ(InitGraph(), grOk);
-  const std::filesystem::path dir = VELOMAR_CHARTS_DIR;
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path chartsDir = VELOMAR_CHARTS_DIR;
+  std::filesystem::create_directories(chartsDir);
   auto write = [&](const std::string& name) {
-    const std::filesystem::path path = dir / name;
+    const std::filesystem::path path = chartsDir / name;
     EXPECT_TRUE(WritePng(path, GraphPixels(), GraphWidth(), GraphHeight())) << path;
     EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
   };

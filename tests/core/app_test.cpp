@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "help/help.h"
+#include "main_menu.h"
 #include "platform/graphics.h"
-#include "platform/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
@@ -131,7 +132,7 @@ TEST_F(CheckTest, ReportAndChartChecks) {
 TEST_F(AppTest, MainMenuDefinition) {
   MenuDefinition definition;
   definition[40] = "left over";
-  FillMainMenu(definition);
+  FillMainMenu(definition, kMainMenu);
   EXPECT_EQ(definition[0], "\\ Velomar ");
   EXPECT_EQ(definition[4], "\\ ride Data ");
   EXPECT_EQ(definition[21], "\\Lists");
@@ -143,6 +144,81 @@ TEST_F(AppTest, MainMenuDefinition) {
   for (int e = 0; e < 29; ++e)
     if (definition[e][0] == '\\') hot += HotLetter(definition[e]);
   EXPECT_EQ(hot, "VDTGL");
+}
+
+// ---- the command table ---------------------------------------------------------
+
+std::string ran;
+
+constexpr MenuCommand kSmallMenu[] = {
+    {"\\First"},
+    {"One", [] { return ran += '1', true; }},
+    {"Two", [] { return ran += '2', true; }},
+    {"Quit", [] { return ran += 'q', false; }},
+    {"\\Second"},
+    {"Three", [] { return ran += '3', true; }},
+    {"Nothing"},
+};
+
+TEST(MenuTable, AChoiceNamesThePickAtItsPlace) {
+  struct Case {
+    int mainPick, subPick;
+    const char* text;  // nullptr: no pick
+  } cases[] = {
+      // Left with Esc (mainPick 0), a title alone, beyond a pull-down, beyond the bar.
+      {1, 1, "One"},   {1, 3, "Quit"},  {2, 1, "Three"}, {2, 2, "Nothing"}, {0, 2, nullptr},
+      {1, 0, nullptr}, {1, 4, nullptr}, {2, 3, nullptr}, {3, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mainPick << "," << c.subPick);
+    const MenuChoice choice{static_cast<uint8_t>(c.mainPick), static_cast<uint8_t>(c.subPick)};
+    const MenuCommand* pick = ChosenCommand(kSmallMenu, choice);
+    if (c.text == nullptr) {
+      EXPECT_EQ(pick, nullptr);
+    } else {
+      ASSERT_NE(pick, nullptr);
+      EXPECT_STREQ(pick->text, c.text);
+    }
+  }
+}
+
+TEST(MenuTable, ATableTooLongForTheMenuBarIsADefinitionError) {
+  std::vector<MenuCommand> lines;
+  for (int m = 0; m < 6; ++m) {
+    lines.push_back({"\\Main"});
+    for (int s = 0; s < 10; ++s) lines.push_back({"Sub"});
+  }
+  MenuDefinition definition;
+  FillMainMenu(definition, lines);
+  EXPECT_EQ(definition[kMenuDefinitionEntries - 1], "Sub");
+  try {
+    MenuChoice choice;
+    MenuBar(definition, choice);
+    ADD_FAILURE() << "the menu was shown";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, kMenuErrorExitCode);
+    EXPECT_EQ(e.message, "No end of menu indicator found");
+  }
+}
+
+// Inside a pull-down a letter may be shared ("User Def. #1" and "#2"): the
+// first pick of that letter takes it. On the bar each letter opens one menu.
+TEST(MenuTable, EveryPickOfTheProgramHasACommandAndAHotLetter) {
+  std::string bar;
+  for (const MenuCommand& line : kMainMenu) {
+    const char hot = HotLetter(line.text);
+    ASSERT_NE(hot, 0) << line.text;
+    if (line.text[0] == '\\') {
+      EXPECT_EQ(line.run, nullptr) << line.text;
+      EXPECT_EQ(bar.find(hot), std::string::npos) << line.text;
+      bar += hot;
+    } else {
+      EXPECT_NE(line.run, nullptr) << line.text;
+    }
+  }
+  const MenuCommand* exit = ChosenCommand(kMainMenu, MenuChoice{1, 3});
+  ASSERT_NE(exit, nullptr);
+  EXPECT_FALSE(exit->run()) << "Exit ends the loop";
 }
 
 // ---- the main loop -----------------------------------------------------------
@@ -164,14 +240,14 @@ class MainLoopTest : public AppTest {
 
 TEST_F(MainLoopTest, ExitEndsTheLoop) {
   console.Keys({'v', 'e'});
-  RunMainLoop(RecordingDispatch);
+  RunMainLoop(kMainMenu, RecordingDispatch);
   EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{1, 3}}));
 }
 
 TEST_F(MainLoopTest, FirstPassShowsTheBarWithNoPullDownOverTheBackground) {
   menuEscLeaves = true;
   menuRestoreScreen = false;
-  EXPECT_THROW(RunMainLoop(RecordingDispatch), ScriptEnded);
+  EXPECT_THROW(RunMainLoop(kMainMenu, RecordingDispatch), ScriptEnded);
   EXPECT_FALSE(menuEscLeaves);
   EXPECT_TRUE(menuRestoreScreen);
   EXPECT_EQ(TextAt(4, 2, 9), " Velomar ");
@@ -186,7 +262,7 @@ TEST_F(MainLoopTest, FirstPassShowsTheBarWithNoPullDownOverTheBackground) {
 TEST_F(MainLoopTest, EscTwiceRunsNothingAndTheNextPassOpensTheFirstPullDown) {
   // Into the Text Reports pull-down, to its third item, then Esc twice.
   console.Keys({'t', KeyDown, KeyDown, KeyEsc, KeyEsc});
-  EXPECT_THROW(RunMainLoop(RecordingDispatch), ScriptEnded);
+  EXPECT_THROW(RunMainLoop(kMainMenu, RecordingDispatch), ScriptEnded);
   EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{0, 3}}));
   // The next pass: first main pick, its pull-down open at item 3 (Exit).
   EXPECT_EQ(BackAt(4, 2), menuBarHiBack);
@@ -198,13 +274,13 @@ TEST_F(MainLoopTest, EscTwiceRunsNothingAndTheNextPassOpensTheFirstPullDown) {
 
 TEST_F(MainLoopTest, AfterEscFromALongerPullDownTheFirstItemIsHighlighted) {
   console.Keys({'l', KeyEnd, KeyEsc, KeyEsc, KeyEnter, 'e'});
-  RunMainLoop(RecordingDispatch);
+  RunMainLoop(kMainMenu, RecordingDispatch);
   EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{0, 7}, {1, 1}, {1, 3}}));
 }
 
 TEST_F(MainLoopTest, AfterACommandTheSamePullDownOpensAgain) {
   console.Keys({'g', KeyDown, KeyEnter, KeyDown, KeyEnter, KeyHome, KeyLeft, KeyLeft, KeyLeft, 'e'});
-  RunMainLoop(RecordingDispatch);
+  RunMainLoop(kMainMenu, RecordingDispatch);
   EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{4, 2}, {4, 3}, {1, 3}}));
 }
 
@@ -219,21 +295,27 @@ TEST_F(MainLoopTest, TheScreenIsRepaintedOnEveryPass) {
     return !(choice.mainPick == 1 && choice.subPick == 3);
   };
   console.Keys({'v', 'a'});
-  EXPECT_THROW(RunMainLoop(dispatch), ScriptEnded);
+  EXPECT_THROW(RunMainLoop(kMainMenu, dispatch), ScriptEnded);
   EXPECT_EQ(Ch(1, 24), 177);
+}
+
+TEST_F(MainLoopTest, EachChoiceRunsItsCommandUntilOneEndsTheLoop) {
+  ran.clear();
+  // One, Two, Esc twice (nothing), the Second pull-down's Nothing and Three, then Quit.
+  console.Keys({'f', 'o', 't', KeyEsc, KeyEsc, KeyEsc, 's', 'n', 't', KeyEsc, KeyLeft, KeyEnter, 'q'});
+  RunMainLoop(kSmallMenu);
+  EXPECT_EQ(ran, "123q");
+  EXPECT_EQ(console.Pending(), 0u);
 }
 
 // ---- start-up and the way out --------------------------------------------------
 
 TEST_F(AppTest, StartUpPreparesTheRunAndReadsTheFiles) {
-  // The information screens hand themselves to the core.
-  ASSERT_EQ(appOpeningScreen, &ShowOpeningScreen);
-  ASSERT_EQ(appClosingScreen, &ShowClosingScreen);
   sharedAnswer = true;
   menuFore = 9;
   for (auto& name : listFileNames) name.clear();
   console.Key(' ');  // past the opening screen
-  StartUp();
+  StartUp(ShowOpeningScreen);
   EXPECT_EQ(console.Pending(), 0u);
   EXPECT_FALSE(sharedAnswer);
   EXPECT_EQ(std::vector<int>({menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack,
@@ -259,7 +341,7 @@ TEST_F(AppTest, GraphicsRegistrationFailuresEndWithCodes1And2BeforeAnyFileIsRead
     FailGraphicsRegistration(c.driver, c.font);
     console.Key(' ');
     try {
-      StartUp();
+      StartUp(ShowOpeningScreen);
       ADD_FAILURE() << "started";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.code, c.code);
@@ -277,7 +359,7 @@ TEST_F(AppTest, ShutDownShowsTheClosingScreenAndRestoresTheTerminal) {
   const int growing = clock.paused;
   clock.paused = 0;
   console.Key(' ');
-  ShutDown();
+  ShutDown(ShowClosingScreen);
   EXPECT_EQ(clock.paused, growing + 1000);
   EXPECT_EQ(console.Pending(), 0u);
   EXPECT_GE(console.restored, 1);

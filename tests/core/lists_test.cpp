@@ -71,7 +71,19 @@ TEST_F(ListsTest, LineRules) {
       {"entry not last", "Road\r\nAdd New Option\r\nMountain\r\n", {"Road", kAdd, "Mountain", kAdd}},
       {"empty file", "", {kAdd}},
       {"only Ctrl-Z", "\x1a", {kAdd}},
-      {"one empty line", "\r\n", {"", kAdd}},
+      {"one empty line", "\r\n", {kAdd}},
+      // Empty lines at the end of a file are no items, and blanks after the
+      // entry do not hide it: neither may leave a second entry behind.
+      {"empty line after the entry", "Road\r\nAdd New Option\r\n\r\n", {"Road", kAdd}},
+      {"empty lines of every ending", "Road\r\nAdd New Option\r\n\r\r\n\n\r", {"Road", kAdd}},
+      {"empty line before Ctrl-Z", "Road\r\nAdd New Option\r\n\r\n\x1a\r\nJunk", {"Road", kAdd}},
+      {"blank after the entry", "Road\r\nAdd New Option \r\n", {"Road", kAdd}},
+      {"blanks after the entry, no line end", "Road\r\nAdd New Option      ", {"Road", kAdd}},
+      {"blanks and an empty line", "Road\r\nAdd New Option  \r\n\r\n", {"Road", kAdd}},
+      {"empty lines without the entry", "Road\r\n\r\n\r\n", {"Road", kAdd}},
+      {"empty lines only", "\r\n\r\n", {kAdd}},
+      {"blank before the entry", "Road\r\n Add New Option\r\n", {"Road", " Add New Option", kAdd}},
+      {"blank after an earlier entry", "Add New Option \r\nRoad\r\n", {"Add New Option ", "Road", kAdd}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,6 +144,33 @@ TEST_F(ListsTest, ListsTheOriginalWroteComeBackByteForByte) {
   SaveList(listFileNames[Start], attributeLists[Start].items, attributeLists[Start].listCount);
   EXPECT_EQ(ReadFile("Bike.VM"), bytes);
   EXPECT_EQ(ReadFile("Starts.VM"), "Home\r\nWork\r\nAdd New Option\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Bike.bak"));
+}
+
+TEST_F(ListsTest, AnEntryLineWithBlanksOrEmptyLinesAfterItIsSavedInTheNormalForm) {
+  for (const char* bytes : {"Road\r\nAdd New Option\r\n\r\n", "Road\r\nAdd New Option \r\n",
+                            "Road\r\nAdd New Option \r\n\n\n", "Road\r\n\r\n"}) {
+    SCOPED_TRACE(bytes);
+    OtherListsPresent();
+    WriteFile("Bike.VM", bytes);
+    LoadLists();
+    SaveList(listFileNames[Bike], attributeLists[Bike].items, attributeLists[Bike].listCount);
+    EXPECT_EQ(ReadFile("Bike.VM"), "Road\r\nAdd New Option\r\n");
+  }
+}
+
+// Empty lines at the end hold nothing a save could lose, so they never make a
+// full list look too long for its slots.
+TEST_F(ListsTest, EmptyLinesAfterAFullListNeedNoBackup) {
+  std::string bytes;
+  for (int i = 1; i <= 199; ++i) bytes += "Item " + std::to_string(i) + "\r\n";
+  bytes += "Add New Option\r\n";
+  for (int i = 0; i < 30; ++i) bytes += "\r\n";
+  OtherListsPresent();
+  WriteFile("Bike.VM", bytes);
+  LoadLists();
+  EXPECT_EQ(attributeLists[Bike].listCount, 200);
+  EXPECT_EQ(attributeLists[Bike].Item(200), kAdd);
   EXPECT_FALSE(std::filesystem::exists(dir / "Bike.bak"));
 }
 

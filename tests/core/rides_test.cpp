@@ -16,22 +16,22 @@ namespace {
 // original program left its pointers there.
 std::string Record(DayNumber date, uint8_t mark = 0, uint8_t seed = 0) {
   std::string r(kRideFileRecordSize, '\0');
-  for (int i = 0; i < 4; ++i) r[i] = static_cast<char>(0xA0 + i);
-  for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<char>(static_cast<uint32_t>(date) >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) r[i] = static_cast<char>(0xA0 + i);
+  for (size_t i = 0; i < 4; ++i) r[4 + i] = static_cast<char>(static_cast<uint32_t>(date) >> (8 * i));
   const uint8_t miles[6] = {0x84, 0, 0, 0, 0, 0x48};  // 12.5
-  for (int i = 0; i < 6; ++i) r[8 + i] = static_cast<char>(miles[i]);
-  for (int i = 14; i <= 22; ++i) r[i] = static_cast<char>(i - 13 + seed);
+  for (size_t i = 0; i < 6; ++i) r[8 + i] = static_cast<char>(miles[i]);
+  for (size_t i = 14; i <= 22; ++i) r[i] = static_cast<char>(i - 13 + seed);
   r[23] = static_cast<char>(0x9A);  // weight 410 = 0x019A
   r[24] = 0x01;
   r[25] = static_cast<char>(72 + seed);
   r[26] = static_cast<char>(mark);
-  for (int i = 27; i < 31; ++i) r[i] = static_cast<char>(0xB0 + i);
+  for (size_t i = 27; i < 31; ++i) r[i] = static_cast<char>(0xB0 + i);
   return r;
 }
 
 // The record as this program writes it back: links zero, the rest unchanged.
 std::string Written(std::string record) {
-  for (int i : {0, 1, 2, 3, 27, 28, 29, 30}) record[i] = '\0';
+  for (size_t i : {0u, 1u, 2u, 3u, 27u, 28u, 29u, 30u}) record[i] = '\0';
   return record;
 }
 
@@ -143,8 +143,8 @@ TEST_F(RidesTest, WholeRecordsLoadInFileOrderAndAPartTailIsIgnored) {
     for (int k : {0, 1, 30}) {
       SCOPED_TRACE(testing::Message() << n << " records + " << k << " bytes");
       std::string file;
-      for (int i = 0; i < n; ++i) file += Record(dates[i], 0, static_cast<uint8_t>(i));
-      file += std::string(k, 'x');
+      for (int i = 0; i < n; ++i) file += Record(dates[static_cast<size_t>(i)], 0, static_cast<uint8_t>(i));
+      file += std::string(static_cast<size_t>(k), 'x');
       WriteFile("Velomar.dat", file);
       LoadRides();
       EXPECT_EQ(ChainDates(), std::vector<DayNumber>(dates, dates + n));

@@ -18,9 +18,10 @@
 #include <random>
 #include <string>
 
+#include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -205,6 +206,40 @@ TEST_F(SmallFileSystemTest, ASaveOntoAFullDiskFailsAndKeepsTheOldFiles) {
   EXPECT_EQ(FailingSave([&] { SaveList("Bike.VM", bike.items, bike.listCount); }), "No space left on device");
   EXPECT_EQ(Read("Bike.VM"), oldList);
   EXPECT_EQ(Entries(), 3u);
+}
+
+// A change of the ride file and a list that runs out of room anywhere before its
+// intent record is in place (the new ride file too big, or no inode left for
+// the record itself) replaces neither file.
+TEST_F(SmallFileSystemTest, AChangeOfSeveralFilesOntoAFullDiskReplacesNothing) {
+  struct Case {
+    const char* what;
+    const char* options;
+    int newRides;
+  };
+  const Case cases[] = {
+      {"the new ride file does not fit", "size=64k,nr_inodes=64", 5000},
+      // The root, the two files and their two temporary files: no inode for the record.
+      {"the intent record does not fit", "size=1m,nr_inodes=5", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!Mount(c.options)) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    MakeChain(10, 0);
+    SaveRides();
+    const std::string oldRides = ChainBytes();
+    const std::string oldList = "Road\r\nAdd New Option\r\n";
+    WriteFile("fs/Bike.VM", oldList);
+    MakeChain(c.newRides, 1);
+    FillList(attributeLists[Bike], "Bike ");
+    EXPECT_EQ(FailingSave([] { SaveListsAndRides({Bike}); }), "No space left on device");
+    EXPECT_EQ(Read("Velomar.dat"), oldRides);
+    EXPECT_EQ(Read("Bike.VM"), oldList);
+    EXPECT_EQ(Entries(), 2u);  // no temporary file, no record
+    std::filesystem::current_path(dir);
+    ASSERT_EQ(umount2(fs.c_str(), MNT_DETACH), 0);
+    mounted = false;
+  }
 }
 
 TEST_F(SmallFileSystemTest, ASaveOntoAReadOnlyFileSystemFailsAndKeepsTheOldFiles) {

@@ -74,5 +74,19 @@ VM_LANG=C vm_start
 vm_skip_opening
 vm_wait_row 2 "ride Data"
 vm_screen | LC_ALL=C grep -q '[^ -~]' && vm_fail "bytes outside ASCII on the screen"
-vm_exit_via_menu
+# An empty input field is filled with the line-drawing set's bullets (capture
+# shows them as the set's letter "~"), not with stars like a password.
+vm_keys d
+vm_wait_for "Delete Ride"
+vm_keys a
+vm_wait_for "Ride Info Input"
+vm_keys m
+vm_wait_for " Mileage "
+vm_wait_row 13 " Mileage ~~~~~"
+vm_row 13 | grep -qF "*" && vm_fail "stars in the empty field: $(vm_row 13)"
+vm_keys Escape
+vm_wait_for "Ride Info Input"
+vm_keys q
+vm_wait_gone "Ride Info Input"
+vm_exit_via_menu "Delete Ride"
 vm_pass

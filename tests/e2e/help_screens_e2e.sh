@@ -19,10 +19,11 @@ vm_wait_row 4 "►About Velomar◄"
 # Help: page 1, PgDn/PgUp and the arrows, wrapping both ways.
 vm_keys Down Enter
 vm_wait_row 5 "Velomar HELP                       page 1"
-# tmux drops the blanks at the end of a row: the text's last blank and column 80
-# are blank blue, with no shading left over.
+# The line fills columns 1 to 79, its last character a blank; column 80 keeps
+# the shading of the screen behind it.
 vm_wait_row 24 " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit"
-vm_row 24 | grep -q "▒" && vm_fail "shading left on the help line's row"
+[ "$(vm_row 24)" = " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ▒" ] ||
+  vm_fail "row 24 of the help pages reads \"$(vm_row 24)\""
 page() { vm_wait_row 5 "page $1"; }
 vm_keys NPage;  page 2
 vm_keys Right;  page 3

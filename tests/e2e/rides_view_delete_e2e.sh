@@ -91,7 +91,10 @@ vm_keys Space
 vm_wait_gone " Currently no rides to view "
 vm_keys e
 vm_wait_for " Currently no rides to edit "
-vm_keys Space
+# A move of the mouse goes on past a notice as a key does.
+vm_mouse_move 40 10
+vm_mouse_move 40 12
+vm_mouse_move 40 14
 vm_wait_gone " Currently no rides to edit "
 vm_keys d
 vm_wait_for " Currently no rides to delete "

@@ -61,7 +61,7 @@ class FitBuilder {
       f.push_back(static_cast<char>(crc >> 8));
     }
     f += data_.substr(0, size);
-    const uint16_t crc = Crc(f.substr(0, headerSize + size));
+    const uint16_t crc = Crc(f.substr(0, static_cast<size_t>(headerSize) + size));
     f.push_back(static_cast<char>(crc & 0xFF));
     f.push_back(static_cast<char>(crc >> 8));
     return f;

@@ -82,8 +82,8 @@ TEST(MilesText, FewestDecimalsThatReadBack) {
   EXPECT_EQ(R(std::stod(third)), R(1.0 / 3)) << third;
   EXPECT_LE(third.size(), 15u) << third;
   // The extremes of the format are still plain decimals.
-  for (const uint8_t exponent : {1, 2, 40, 200, 255}) {
-    const Real6 r{{exponent, 0x12, 0x34, 0x56, 0x78, 0x1A}};
+  for (const int exponent : {1, 2, 40, 200, 255}) {
+    const Real6 r{{static_cast<uint8_t>(exponent), 0x12, 0x34, 0x56, 0x78, 0x1A}};
     const std::string text = MilesText(r);
     EXPECT_EQ(text.find_first_not_of("0123456789."), std::string::npos) << text;
     EXPECT_EQ(R(std::stod(text)), r) << text;

@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWorkspaceFile("Bike.VM", data, size);
 
   std::vector<std::string> expected = Lines(bytes);
-  const bool entryLast = !expected.empty() && expected.back() == kAddNewOption;
+  while (!expected.empty() && expected.back().empty()) expected.pop_back();
+  std::string last = expected.empty() ? std::string() : expected.back();
+  while (!last.empty() && last.back() == ' ') last.pop_back();
+  const bool entryLast = last == kAddNewOption;
   if (entryLast) expected.pop_back();
   const bool overflow = expected.size() >= static_cast<size_t>(kListSlots);
   expected.resize(std::min<size_t>(expected.size(), kListSlots - 1));

@@ -79,6 +79,8 @@ TEST_F(HelpTest, EveryPageIsDrawnWhole) {
   for (int page = 1; page <= 7; ++page) {
     SCOPED_TRACE(page);
     // A page's lines must not be left over on the next one.
+    ShowStandardScreen();
+    const Cell shading = CellAt(80, 24);
     PaintScreen(1, 1, 80, 25, 12, 4, 'X');
     for (int k = 1; k < page; ++k) console.Key(KeyPgDn);
     EXPECT_THROW(ShowHelp(), ScriptEnded);
@@ -88,10 +90,10 @@ TEST_F(HelpTest, EveryPageIsDrawnWhole) {
     EXPECT_EQ(Ch(61, 5), ' ');
     EXPECT_EQ(FindOnRow(1, "Velomar Version 2.2"), 31);
     EXPECT_EQ(TextAt(1, 24, 79), " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
-    EXPECT_EQ(BackAt(1, 24), 1);
-    // Nothing of the shaded background is left at the end of that row.
-    EXPECT_EQ(Ch(80, 24), ' ');
-    EXPECT_EQ(BackAt(80, 24), 1);
+    for (int col = 1; col <= 79; ++col) EXPECT_EQ(BackAt(col, 24), 1) << col;
+    // The line has 79 characters; the last column of its row stays shaded.
+    EXPECT_EQ(CellAt(80, 24), shading);
+    EXPECT_NE(CellAt(80, 24).ch, ' ');
     int lines = 0;
     for (int row = 4; row <= 22; ++row) {
       for (int col = 1; col <= 80; ++col) {

@@ -162,7 +162,7 @@ TEST_F(ListMaintenance, EveryRideNamesTheSameItemAfterEachOperation) {
     std::vector<std::string> before;
     for (RideRecord* r : ChainRides()) before.push_back(ListOf(Start).Item(r->startLoc));
     const int count = ListOf(Start).listCount - 1;
-    const int item = 1 + static_cast<int>(random() % count);
+    const int item = 1 + static_cast<int>(random() % static_cast<unsigned>(count));
     for (int i = 1; i < item; ++i) console.Key(KeyDown);
     console.Keys({KeyEnter, KeyEnter, 'Y'});
     Maintain(Start, "Start Loc.");

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/grid.h"
 
 namespace {
 
@@ -58,10 +62,10 @@ TEST(ChartDisplayTest, DeviceAttributesListSixels) {
 // A black canvas with a one-pixel grey line across at y and a red block in the
 // top left quarter of the screen.
 std::vector<uint8_t> Picture(int lineY) {
-  std::vector<uint8_t> p(kW * kH, 0);
-  for (int x = 0; x < kW; ++x) p[lineY * kW + x] = 7;
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
+  for (int x = 0; x < kW; ++x) p[GridIndex(x, lineY, kW)] = 7;
   for (int y = 0; y < kH / 2; ++y)
-    for (int x = 0; x < kW / 2; ++x) p[y * kW + x] = 4;
+    for (int x = 0; x < kW / 2; ++x) p[GridIndex(x, y, kW)] = 4;
   return p;
 }
 
@@ -76,7 +80,7 @@ TEST(ChartDisplayTest, SymbolsKeepOnePixelLinesAndTheColours) {
     while ((half + 1) * kH / 50 <= lineY) ++half;
     const int row = half / 2;
     for (int col = 0; col < 80; col += 7) {
-      const SymbolCell& c = cells[row * 80 + col];
+      const SymbolCell& c = cells[GridIndex(col, row, 80)];
       EXPECT_EQ(c.fg, 7) << lineY << " col " << col;
       EXPECT_EQ(c.bg, 0) << lineY << " col " << col;
       EXPECT_TRUE(c.utf8 == "\u2580" || c.utf8 == "\u2584") << lineY << " col " << col << " " << c.utf8;
@@ -106,7 +110,7 @@ TEST(ChartDisplayTest, AsciiSymbolsForTerminalsWithoutUnicode) {
 }
 
 TEST(ChartDisplayTest, BadSizesGiveNothing) {
-  std::vector<uint8_t> p(kW * kH, 0);
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
   EXPECT_TRUE(ChartToSymbols(nullptr, kW, kH, 80, 25).empty());
   EXPECT_TRUE(ChartToSymbols(p.data(), kW, kH, 0, 25).empty());
   EXPECT_TRUE(ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Sixel, 80, 25, 0, 0).empty());
@@ -131,13 +135,86 @@ TEST(ChartDisplayTest, SixelSequenceIsScaledToTheWindow) {
   const int height = std::stoi(seq.substr(raster + 9));
   EXPECT_LE(height, 325);
   EXPECT_GT(height, 315);
-  for (unsigned char ch : image.substr(2, image.size() - 4)) EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+  for (char c : image.substr(2, image.size() - 4)) {
+    const auto ch = static_cast<unsigned char>(c);
+    EXPECT_TRUE(ch >= 32 && ch < 127) << int(ch);
+  }
+}
+
+// The chart keeps its 4:3 shape in an area of any other shape, centred in it.
+TEST(ChartDisplayTest, FitChartKeepsTheShapeAndCentres) {
+  const struct {
+    int areaWidth, areaHeight;
+    ChartPlacement placed;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},    // the PC's own screen
+      {484, 329, {22, 0, 439, 329}},   // an 80 x 25 xterm: wider than 4:3
+      {480, 324, {24, 0, 432, 324}},   // the same in whole cells and sixel bands
+      {800, 500, {66, 0, 667, 500}},   // 16:10
+      {400, 600, {0, 150, 400, 300}},  // taller than 4:3
+      {1280, 960, {0, 0, 1280, 960}},  // twice the size
+      {0, 0, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.areaWidth << " x " << c.areaHeight);
+    const ChartPlacement p = FitChart(kW, kH, c.areaWidth, c.areaHeight);
+    EXPECT_EQ(p.x, c.placed.x);
+    EXPECT_EQ(p.y, c.placed.y);
+    EXPECT_EQ(p.width, c.placed.width);
+    EXPECT_EQ(p.height, c.placed.height);
+  }
+}
+
+// A square stays square wherever the chart is shown, and the margins are black.
+TEST(ChartDisplayTest, ChartInAreaKeepsSquaresSquare) {
+  std::vector<uint8_t> p(GridSize(kW, kH), 0);
+  for (int y = 180; y < 300; ++y)
+    for (int x = 260; x < 380; ++x) p[GridIndex(x, y, kW)] = 4;  // 120 x 120, in the middle
+  for (const auto& [w, h] : {std::pair{480, 324}, std::pair{800, 500}, std::pair{400, 600}, std::pair{640, 480}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const std::vector<uint8_t> area = ChartInArea(p.data(), kW, kH, w, h);
+    ASSERT_EQ(area.size(), GridSize(w, h));
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (area[GridIndex(x, y, w)] == 4) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0);
+    EXPECT_NEAR(right - left, bottom - top, 1);
+    // Centred: as much room on either side of the square.
+    EXPECT_NEAR(left, w - 1 - right, 1);
+    EXPECT_NEAR(top, h - 1 - bottom, 1);
+  }
+}
+
+// Kitty stretches a picture over its cells, so the chart goes with margins
+// that give it the area's shape.
+TEST(ChartDisplayTest, KittyPictureHasTheShapeOfTheArea) {
+  const struct {
+    int pixelWidth, pixelHeight;
+    const char* size;
+  } cases[] = {
+      {800, 500, "s=768,v=480"},   // wider: margins left and right
+      {640, 480, "s=640,v=480"},   // the same shape
+      {1280, 960, "s=640,v=480"},  // the same shape, larger
+      {600, 600, "s=640,v=640"},   // taller: margins above and below
+      {0, 0, "s=640,v=480"},       // unknown: as it is
+  };
+  const std::vector<uint8_t> p = Picture(300);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string seq =
+        ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Kitty, 80, 25, c.pixelWidth, c.pixelHeight);
+    EXPECT_EQ(seq.rfind(std::string("\x1b_Ga=T,f=24,o=z,q=2,") + c.size + ",c=80,r=25,", 0), 0u) << seq.substr(0, 60);
+  }
 }
 
 TEST(ChartDisplayTest, KittySequenceIsCompressedAndChunked) {
   std::vector<uint8_t> p = Picture(300);
   const std::string seq = ChartToGraphicsSequence(p.data(), kW, kH, ChartOutput::Kitty, 80, 25, 800, 500);
-  ASSERT_EQ(seq.rfind("\x1b_Ga=T,f=24,o=z,q=2,s=640,v=480,c=80,r=25,", 0), 0u) << seq.substr(0, 60);
+  ASSERT_EQ(seq.rfind("\x1b_Ga=T,f=24,o=z,q=2,s=768,v=480,c=80,r=25,", 0), 0u) << seq.substr(0, 60);
   EXPECT_LT(seq.size(), 50000u);
   // Every escape sequence carries at most 4096 bytes; only the last says m=0.
   size_t at = 0, sequences = 0, last = 0;

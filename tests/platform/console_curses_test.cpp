@@ -18,7 +18,7 @@
 #include "platform/console_curses.h"
 #include "platform/cp437.h"
 #include "platform/terminal_input.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 namespace {
 
@@ -63,6 +63,17 @@ TEST(Cp437, StandInsArePrintableAscii) {
   EXPECT_EQ(Cp437ToStandIn(186).acs, 'x');
   EXPECT_EQ(Cp437ToStandIn(201).acs, 'l');
   EXPECT_EQ(Cp437ToStandIn(130).ascii, 'e');
+}
+
+// The small dots (250 fills an empty input field) stay dots: the line-drawing
+// set's bullet, or a full stop, never a star that reads as a password mask.
+TEST(Cp437, DotsStandInAsDots) {
+  for (uint8_t b : {uint8_t{249}, uint8_t{250}}) {
+    SCOPED_TRACE(static_cast<int>(b));
+    const Cp437StandIn s = Cp437ToStandIn(b);
+    EXPECT_EQ(s.ascii, '.');
+    EXPECT_EQ(s.acs, '~');
+  }
 }
 
 TEST(AltLetters, FollowTheKeyboardRows) {

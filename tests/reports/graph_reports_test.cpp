@@ -177,7 +177,7 @@ TEST_F(GraphChartTest, DateLabelsEveryLabelStepReadingUpwardBelowThePlot) {
     const double xStep = double(kRight - kLeft) / c.rides;
     for (size_t k = 0; k < labels.size(); ++k) {
       const int i = c.step * static_cast<int>(k + 1);
-      EXPECT_EQ(labels[k].text, DayNumberToText(rides[i - 1]->rideDate, MMDDYY));
+      EXPECT_EQ(labels[k].text, DayNumberToText(rides[static_cast<size_t>(i - 1)]->rideDate, MMDDYY));
       EXPECT_EQ(labels[k].x, kLeft + static_cast<int>(std::lround(i * xStep))) << c.rides << " ride " << i;
       EXPECT_EQ(labels[k].y, 479 - (8 * static_cast<int>(labels[k].text.size()) + 10));
       EXPECT_EQ(labels[k].colour, 7);

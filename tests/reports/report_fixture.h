@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dates.h"
+#include "base/dates.h"
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "support/capture_printer.h"
 #include "support/fixtures.h"

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         BikeCase{"the left button works as Enter", {KeyDown, KeyDown, MouseLeftButton}, {0, 0, 1, 0, 0}},
         BikeCase{"Esc means every bike, ticks or not", {KeySpace, KeyDown, KeyEsc}, {1, 1, 1, 1, 1}},
         BikeCase{"the right button means every bike", {KeySpace, KeyDown, MouseRightButton}, {1, 1, 1, 1, 1}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 TEST_F(SelectionTest, OtherListsOnlyClearMarks) {
   // Bikes 1 and 2 (rides 1, 2, 5); start 1 only (rides 1, 3, 5); weather 1 only (rides 1, 2, 4).
@@ -151,7 +151,7 @@ TEST_F(SelectionTest, CriteriaScreensComeInOrderWithNoTicksCarriedOver) {
                           "Weather", "User Def. #1", "User Def. #2"};
   // Each screen saw two keys: Space (before the tick) and Enter (after it).
   ASSERT_EQ(seen.size(), 14u);
-  for (int i = 0; i < 7; ++i) {
+  for (size_t i = 0; i < 7; ++i) {
     EXPECT_NE(seen[2 * i].title.find(titles[i]), std::string::npos) << seen[2 * i].title;
     EXPECT_FALSE(seen[2 * i].anyTick) << titles[i];
     EXPECT_TRUE(seen[2 * i + 1].anyTick) << titles[i];
@@ -224,7 +224,7 @@ TEST_P(MarkRidesTest, AppliesOneList) {
     RideValues values;
     values.bike = items[i];
     values.route = items[i];
-    AddRide(values)->reportMark = static_cast<uint8_t>(c.before[i]);
+    AddRide(values)->reportMark = static_cast<uint8_t>(c.before[static_cast<size_t>(i)]);
   }
   pickLastKey = c.lastKey;
   std::memset(pickMarks, 0, sizeof pickMarks);
@@ -249,6 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1, 0, 1, 0}},
         MarkCase{"an unknown list name changes nothing", "Colour", KeyEnter, {}, {1, 0, 1, 0, 1},
                  {1, 0, 1, 0, 1}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "report_fixture.h"
 #include "screen/screen.h"
 
@@ -146,8 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Mileage",
                  {Ride("12/01/92", 1234.5, 9, 5), Ride("12/02/92", 10000, 99, 59)},
                  {"12/01/92  Trek                 1234.5  09:05         1234.50",
-                  "12/02/92  Trek                 10000.  99:59        11234.50"}}),
-    [](const auto& info) { return std::string(info.param.kind) + std::to_string(info.index); });
+                  "12/02/92  Trek                 10000.  99:59        11234.50"}},
+        // A damaged file's distance, and its speed, keep to their columns as well.
+        LineCase{"Speed",
+                 {WithBody(Ride("12/01/92", 1.7e38, 0, 1), -32768, 255, 1)},
+                 {"12/01/92  Trek                 170000  00:01       102000       102000"}},
+        LineCase{"Weight",
+                 {WithBody(Ride("12/01/92", 1.7e38, 255, 255), -32768, 255, 1)},
+                 {"12/01/92  Trek                 170000  25:25    -32768           255"}},
+        LineCase{"Mileage",
+                 {Ride("12/01/92", 1.7e38, 0, 1)},
+                 {"12/01/92  Trek                 170000  00:01  17000000000000"}},
+        LineCase{"Hours",
+                 {Ride("12/01/92", 1.7e38, 255, 255)},
+                 {"12/01/92  Trek                 170000  25:25       259:15"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, MileagePaperJobByteForByte) {
   AddRide(Ride("12/01/92", 10, 1, 0));
@@ -245,7 +258,7 @@ TEST_P(ScreenPagingTest, PagesOfNineteenRides) {
     for (int k = 0; k < page; ++k) console.Key(KeySpace);
     ASSERT_TRUE(StopsForInput([] { ShowTextReport("Mileage"); })) << c.what;
     EXPECT_EQ(TextAt(2, 2, 67), kMileageScreenHeading) << c.what << " page " << page + 1;
-    EXPECT_EQ(Trimmed(ScreenRow(3)).substr(0, 13), c.firstRowOfPage[page]) << c.what << " page " << page + 1;
+    EXPECT_EQ(Trimmed(ScreenRow(3)).substr(0, 13), c.firstRowOfPage[static_cast<size_t>(page)]) << c.what << " page " << page + 1;
     // The rows below the page's last ride are empty.
     const int rows = std::max(0, std::min(19, c.marked - 19 * page));
     if (rows > 0) {
@@ -266,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PagingCase{"nineteen rides", 19, 0, {"     12/01/92"}},
                       PagingCase{"twenty rides", 20, 0, {"     12/01/92", "     12/20/92"}},
                       PagingCase{"nineteen marked, then unmarked", 19, 3, {"     12/01/92", ""}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, RunningTotalsGoOnAcrossScreenPages) {
   AddRides(20);
@@ -352,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PaperCase{"Mileage", 100, 0, {47, 47, 6}}, PaperCase{"Mileage", 47, 0, {47}},
                       PaperCase{"Mileage", 47, 5, {47, 0}}, PaperCase{"All", 13, 0, {12, 1}},
                       PaperCase{"All", 12, 2, {12, 0}}),
-    [](const auto& info) { return std::string(info.param.kind) + std::to_string(info.index); });
+    [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, PaperTotalsMatchTheScreen) {
   // 12.34 has no exact binary form; the sums must still come out to the cent.
@@ -415,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {KeyDown, KeyDown, KeyEnter},
                   {KeyDown, KeyEnter},
                   {"12/03/92", "12/04/92", "12/05/92"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 // ---- questions, notices and failures -----------------------------------------------
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 
@@ -69,7 +69,7 @@ TEST_F(RideCommandTest, FirstRideIsSavedAsOneRecord) {
   EXPECT_EQ(DateOf(file), kToday);
   EXPECT_EQ(file[14], 1);
   EXPECT_EQ(file[15], 15);
-  for (int i = 16; i <= 22; ++i) EXPECT_EQ(file[i], 1) << i;
+  for (size_t i = 16; i <= 22; ++i) EXPECT_EQ(file[i], 1) << i;
   EXPECT_EQ(static_cast<uint8_t>(file[23]) + 256 * static_cast<uint8_t>(file[24]), 165);
   EXPECT_EQ(static_cast<uint8_t>(file[25]), 130);
   EXPECT_EQ(file[26], 0);
@@ -121,7 +121,8 @@ TEST_F(RideCommandTest, RidesOfOneDateStandInTheOrderAdded) {
   AddRide("5", "010193");  // later: last
   EXPECT_EQ(ChainMiles(), (std::vector<double>{4, 1, 2, 3, 5}));
   ASSERT_EQ(File().size(), 5u * 31);
-  for (int n = 0; n < 5; ++n) EXPECT_DOUBLE_EQ(MilesOf(Record(n)), (std::vector<double>{4, 1, 2, 3, 5})[n]);
+  const std::vector<double> expected{4, 1, 2, 3, 5};
+  for (int n = 0; n < 5; ++n) EXPECT_DOUBLE_EQ(MilesOf(Record(n)), expected[static_cast<size_t>(n)]);
 }
 
 class EditRideTest : public RideCommandTest {
@@ -256,6 +257,59 @@ TEST_F(RideCommandTest, DeleteWithNoRidesSaysSoAndClearsALeftoverFile) {
   EXPECT_EQ(console.Pending(), 0u);
   EXPECT_FALSE(sharedAnswer);
   EXPECT_FALSE(FileThere());
+}
+
+// A ride saved without a bike holds the number of "Add New Option"; the bike
+// added later for another ride takes that number, and must not become the
+// first ride's bike.
+TEST_F(RideCommandTest, ABikeAddedLaterIsNotTheBikeOfARideSavedWithout) {
+  AddRide("10");
+  ASSERT_EQ(firstRide->bike, 1);  // the entry, the only item
+  console.Keys({'b', KeyEnter});
+  Script("B\r");
+  AddRide("12");
+  EXPECT_EQ(ReadFile("Bike.VM"), "B\r\nAdd New Option\r\n");
+  ASSERT_EQ(File().size(), 2u * 31);
+  EXPECT_EQ(Record(0)[16], 2) << "the first ride still has no bike";
+  EXPECT_EQ(Record(1)[16], 1);
+  EXPECT_EQ(ListOf(Bike).Item(firstRide->bike), kAddNewOption);
+}
+
+// Ride 1 and ride 3 were saved without a bike (3, the entry of Trek, Cube).
+// Editing ride 1, the rider changes its distance and adds the bike Fox for it,
+// then leaves with Quit or saVe.
+TEST_F(EditRideTest, ANewItemInEditRideLeavesTheOtherRidesAndTheCopyOnTheEntry) {
+  struct Case {
+    KeyCode leave;
+    double miles;  // ride 1's afterwards
+    uint8_t bike;
+  };
+  for (const Case& c : {Case{'q', 10, 4}, Case{'v', 99, 3}}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.leave)));
+    FillList(Bike, {"Trek", "Cube"});
+    SaveList("Bike.VM", ListOf(Bike).items, 3);
+    firstRide->bike = lastRide->bike = 3;
+    firstRide->nextRide->bike = 1;
+    SaveRides();
+    console.Keys({KeyEnter, 'm', KeyAltD});
+    Script("99\rb");
+    console.Keys({KeyEnd, KeyEnter});
+    Script("Fox\r");
+    // The rides are saved with the list, each as stored: ride 1 as before the form.
+    console.Key(c.leave);
+    EXPECT_TRUE(EditRideCommand());
+    EXPECT_EQ(console.Pending(), 0u) << ScreenDump();
+    EXPECT_EQ(ReadFile("Bike.VM"), "Trek\r\nCube\r\nFox\r\nAdd New Option\r\n");
+    EXPECT_EQ(Real6ToDouble(firstRide->miles), c.miles);
+    EXPECT_EQ(firstRide->bike, c.bike);
+    EXPECT_EQ(firstRide->nextRide->bike, 1);
+    EXPECT_EQ(lastRide->bike, 4);
+    ASSERT_EQ(File().size(), 3u * 31);
+    EXPECT_DOUBLE_EQ(MilesOf(Record(0)), c.miles);
+    EXPECT_EQ(Record(0)[16], c.bike);
+    EXPECT_EQ(Record(1)[16], 1);
+    EXPECT_EQ(Record(2)[16], 4);
+  }
 }
 
 TEST_F(RideCommandTest, ViewWithNoRidesSaysSo) {

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/grid.h"
 #include "core/app.h"
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 #include "widgets/prompts.h"
@@ -130,6 +131,55 @@ TEST_F(EnterRideTest, TimeRowShowsOnlyThePartsThatAreSet) {
   EXPECT_EQ(TextAt(38, 11, 6), "      ");
 }
 
+// Values no rider could type, read from a damaged file, and typed ones whose
+// speed is long: each is cut at the right edge of the summary column
+// (column 50), so the screen beyond it reads as for an ordinary ride.
+TEST_F(EnterRideTest, EveryValueStaysInTheSummaryColumn) {
+  const Real6 kLargest{{255, 255, 255, 255, 255, 127}};  // about 1.7e38
+  const Real6 kMostNegative{{255, 255, 255, 255, 255, 255}};
+  const struct {
+    const char* what;
+    Real6 miles;
+    uint8_t hours, minutes;
+    int16_t weight;
+    uint8_t pulse;
+  } cases[] = {
+      {"largest distance in an hour", kLargest, 1, 0, 0, 0},
+      {"largest distance in a minute", kLargest, 0, 1, 0, 0},
+      {"most negative distance", kMostNegative, 1, 0, 0, 0},
+      {"typed distance in a minute", DoubleToReal6(99999999), 0, 1, 0, 0},
+      {"time, weight and pulse at their limits", DoubleToReal6(20), 255, 255, -32768, 255},
+  };
+  ride.miles = DoubleToReal6(20);
+  ride.hours = 1;
+  Run({});
+  const std::vector<Cell> ordinary(&videoMemory[0][0], &videoMemory[0][0] + GridSize(kScreenCols, kScreenRows));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRide();
+    ride.miles = c.miles;
+    ride.hours = c.hours;
+    ride.minutes = c.minutes;
+    ride.weight = c.weight;
+    ride.pulse = c.pulse;
+    Run({});
+    std::string overrun;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        const bool inSummary = row >= 8 && row <= 20 && col >= 29 && col <= 50;
+        if (!inSummary && !(CellAt(col, row) == ordinary[GridIndex(col - 1, row - 1, kScreenCols)]))
+          overrun += " (" + std::to_string(col) + ", " + std::to_string(row) + ")";
+      }
+    EXPECT_EQ(overrun, "") << ScreenDump();
+  }
+  ResetRide();
+  ride.miles = kLargest;
+  ride.minutes = 1;
+  Run({});
+  EXPECT_EQ(TextAt(30, 10, 21), "170141183460314489226");
+  EXPECT_EQ(TextAt(30, 20, 21), " Avg. Spd. = 10208471");
+}
+
 TEST_F(EnterRideTest, ItemNumbersOutsideTheListShowTheMarker) {
   FillList(Bike, {"Trek"});
   for (uint8_t item : {uint8_t{0}, uint8_t{2}, uint8_t{3}, uint8_t{255}}) {
@@ -249,7 +299,7 @@ TEST_F(EnterRideTest, EveryValueScreenPlacesItsPrompt) {
     EXPECT_EQ(FindOnRow(7, question), 40 - static_cast<int>(question.size()) / 2);
     EXPECT_EQ(FindOnRow(13, c.prompt), c.column + 1);
     const int field = c.column + 1 + static_cast<int>(std::string(c.prompt).size());
-    EXPECT_EQ(TextAt(field, 13, c.width), std::string(c.width, static_cast<char>(250)));
+    EXPECT_EQ(TextAt(field, 13, c.width), std::string(static_cast<size_t>(c.width), static_cast<char>(250)));
     EXPECT_EQ(TextAt(field + c.width, 13, 1), std::string(1, static_cast<char>(179)));  // the box's right frame
   }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/lists.h"
-#include "core/real6.h"
+#include "base/real6.h"
 #include "core/rides.h"
 #include "support/fixtures.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dates.h"
+#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 #include "widgets/pick_list.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/grid.h"
 #include "core/app.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
@@ -91,6 +92,41 @@ TEST_F(ShowRideTest, NoSpeedWithoutTimeAndLongDistancesCut) {
   EXPECT_EQ(TextAt(50, 5, 6), "1234.5");
   EXPECT_EQ(TextAt(50, 5, 7).substr(6), " ");
   EXPECT_EQ(TextAt(17, 7, 2), "0" + kFill);
+}
+
+// Values from a damaged file change only the cells of their own fields.
+TEST_F(ShowRideTest, DamagedValuesStayInTheirFields) {
+  struct Span {
+    int col, row, width;
+  };
+  const Span kNumberFields[] = {
+      {50, 5, 6}, {17, 7, 2}, {50, 7, 2}, {50, 13, 6}, {17, 17, 3}, {50, 17, 3},  // miles .. speed .. pulse
+  };
+  sharedAnswer = false;
+  console.Key(KeyEnter);
+  ShowRide();
+  const std::vector<Cell> ordinary(&videoMemory[0][0], &videoMemory[0][0] + GridSize(kScreenCols, kScreenRows));
+
+  ride->miles = Real6{{255, 255, 255, 255, 255, 127}};  // about 1.7e38
+  for (const auto& [hours, minutes] : {std::pair{0, 1}, std::pair{255, 255}}) {
+    SCOPED_TRACE(testing::Message() << hours << " h " << minutes << " min");
+    ride->hours = static_cast<uint8_t>(hours);
+    ride->minutes = static_cast<uint8_t>(minutes);
+    ride->weight = -32768;
+    ride->pulse = 255;
+    console.Key(KeyEnter);
+    ShowRide();
+    std::string overrun;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        bool inField = false;
+        for (const Span& f : kNumberFields) inField |= row == f.row && col >= f.col && col < f.col + f.width;
+        if (!inField && !(CellAt(col, row) == ordinary[GridIndex(col - 1, row - 1, kScreenCols)]))
+          overrun += " (" + std::to_string(col) + ", " + std::to_string(row) + ")";
+      }
+    EXPECT_EQ(overrun, "") << ScreenDump();
+    EXPECT_EQ(TextAt(50, 5, 6), "170141");
+  }
 }
 
 TEST_F(ShowRideTest, ItemNumbersOutsideTheListShowEmptyFields) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/printer.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 class CapturePrinter : public Printer {
  public:

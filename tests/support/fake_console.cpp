@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/grid.h"
 #include "screen/screen.h"
 
 void FakeConsole::Key(KeyCode key) {
@@ -58,7 +59,7 @@ bool FakeConsole::ShowImage(const uint8_t* pixels, int width, int height, std::s
     return false;
   }
   ++imagesShown;
-  lastImage.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  lastImage.assign(pixels, pixels + GridSize(width, height));
   lastImageWidth = width;
   lastImageHeight = height;
   // The next present repaints everything.

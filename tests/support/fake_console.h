@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "screen/keys.h"
+#include "base/keys.h"
 
 // Thrown when the program waits for an event and the script has none left.
 struct ScriptEnded {};

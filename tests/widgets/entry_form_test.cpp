@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
@@ -589,6 +589,55 @@ TEST_F(FormTest, NeighboursBeyondTheFieldsAreIgnored) {
   console.Keys({KeyTab, 'x', KeyTab});
   Edit_Fields(1);
   EXPECT_EQ(b, "bx");
+}
+
+// ---- the keys alone ----------------------------------------------------------
+
+TEST(FieldKeyStep, KeysEditTheFieldOrActBeyondIt) {
+  using A = FieldAction;
+  struct Case {
+    const char* name;
+    const char* picture;
+    FieldEdit before;
+    KeyCode key;
+    FieldEdit after;
+    FieldAction action;
+  } cases[] = {
+      {"a digit is inserted at the cursor", "##/##/##", {"0115", 2, true}, '9', {"09115", 3, true}, A::None},
+      {"overstrike replaces", "##/##/##", {"0115", 2, false}, '9', {"0915", 3, false}, A::None},
+      {"overstrike past the text appends", "##/##/##", {"01", 3, false}, '7', {"017", 4, false}, A::None},
+      {"a full field refuses in insert mode", "##/##/##", {"011526", 6, true}, '1', {"011526", 6, true}, A::Refused},
+      {"the cursor stays on the last position", "##/##/##", {"01152", 6, true}, '6', {"011526", 6, true}, A::None},
+      {"a one-position field takes each key anew", "*", {"a", 1, true}, 'b', {"b", 1, true}, A::None},
+      {"a letter where a digit belongs", "##/##/##", {"01", 3, true}, 'x', {"01", 3, true}, A::Refused},
+      {"! makes capitals", "!!!!", {"ab", 3, true}, 'c', {"abC", 4, true}, A::None},
+      {"a control key is refused", "****", {"ab", 3, true}, 4, {"ab", 3, true}, A::Refused},
+      {"backspace takes the character before", "****", {"abc", 3, true}, KeyBackspace, {"ac", 2, true}, A::None},
+      {"backspace at the start", "****", {"abc", 1, true}, KeyBackspace, {"abc", 1, true}, A::None},
+      {"del takes the character under", "****", {"abc", 2, true}, KeyDel, {"ac", 2, true}, A::None},
+      {"del past the text", "****", {"abc", 4, true}, KeyDel, {"abc", 4, true}, A::None},
+      {"right stops one past the text", "******", {"abc", 4, true}, KeyRight, {"abc", 4, true}, A::None},
+      {"and inside the positions", "***", {"abc", 3, true}, KeyRight, {"abc", 3, true}, A::None},
+      {"left stops at the first", "****", {"abc", 1, true}, KeyLeft, {"abc", 1, true}, A::None},
+      {"home and end", "******", {"abc", 2, true}, KeyEnd, {"abc", 4, true}, A::None},
+      {"ins switches the mode", "****", {"ab", 1, true}, KeyIns, {"ab", 1, false}, A::ModeChanged},
+      {"alt+d empties the field", "****", {"abc", 3, true}, KeyAltD, {"", 1, true}, A::Cleared},
+      {"alt+e asks to erase every field", "****", {"abc", 3, true}, KeyAltE, {"abc", 3, true}, A::EraseAll},
+      {"enter moves right", "****", {"ab", 2, true}, KeyEnter, {"ab", 2, true}, A::Right},
+      {"shift+tab moves left", "****", {"ab", 2, true}, KeyShiftTab, {"ab", 2, true}, A::Left},
+      {"the mouse moves up", "****", {"ab", 2, true}, MouseUp, {"ab", 2, true}, A::Up},
+      {"down", "****", {"ab", 2, true}, KeyDown, {"ab", 2, true}, A::Down},
+      {"esc", "****", {"ab", 2, true}, MouseRightButton, {"ab", 2, true}, A::Leave},
+      {"an extended key with no use", "****", {"ab", 2, true}, KeyF1, {"ab", 2, true}, A::Refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FieldStep step = FieldKeyStep(c.picture, c.before, c.key);
+    EXPECT_EQ(step.edit.text, c.after.text);
+    EXPECT_EQ(step.edit.cursor, c.after.cursor);
+    EXPECT_EQ(step.edit.insertMode, c.after.insertMode);
+    EXPECT_EQ(step.action, c.action);
+  }
 }
 
 }  // namespace

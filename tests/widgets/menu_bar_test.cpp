@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "core/app.h"
-#include "platform/program_exit.h"
+#include "main_menu.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
@@ -26,7 +28,7 @@ class MenuBarTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    FillMainMenu(program);
+    FillMainMenu(program, kMainMenu);
     // The program's own settings: colours of start-up, Esc closes only the pull-down.
     SetProgramMenuColours();
     menuEscLeaves = false;
@@ -510,6 +512,92 @@ TEST_F(MenuBarTest, MouseSensitivityIsSetOnceAtStartUp) {
   console.Key(KeyEnter);
   MenuBar(program, choice);
   EXPECT_EQ(horizontalMouseSensitivity, 2);
+}
+
+// ---- the keys alone ----------------------------------------------------------
+
+// Main picks A (sub picks X, Y), B (none) and C (P, Q, R).
+MenuBarShape StepShape(bool escLeaves = false) { return MenuBarShape{{"AXY", "B", "CPQR"}, true, escLeaves}; }
+
+MenuBarState At(int mainPick, int subPick, bool open, std::array<int, 9> remembered = {}) {
+  MenuBarState s;
+  s.mainPick = mainPick;
+  s.subPick = subPick;
+  s.open = open;
+  s.remembered = remembered;
+  return s;
+}
+
+TEST(MenuBarStep, KeysMoveOpenChooseAndLeave) {
+  struct Case {
+    const char* name;
+    MenuBarState before;
+    KeyCode key;
+    MenuBarState after;
+  } cases[] = {
+      {"a letter on the bar opens its pull-down", At(1, 0, false), 'c', At(3, 1, true)},
+      {"at the item it remembers", At(1, 0, false, {0, 0, 0, 3}), 'C', At(3, 3, true, {0, 0, 0, 3})},
+      {"a remembered item beyond the pull-down opens at the first", At(3, 0, false, {0, 0, 0, 9}), KeyDown,
+       At(3, 1, true, {0, 0, 0, 9})},
+      {"a letter in the pull-down chooses", At(3, 1, true), 'r', At(3, 3, true)},
+      {"a letter not in the pull-down", At(3, 1, true), 'a', At(3, 1, true)},
+      {"a main pick without sub picks is chosen by its letter", At(1, 2, false), 'b', At(2, 0, false)},
+      {"Enter on the bar opens", At(1, 0, false), KeyEnter, At(1, 1, true)},
+      {"Enter in the pull-down chooses", At(1, 2, true), MouseLeftButton, At(1, 2, true)},
+      {"Right takes the pull-down along, wrapping", At(3, 2, true), KeyRight, At(1, 1, true, {0, 0, 0, 2})},
+      {"onto the item it remembers", At(1, 1, true, {0, 0, 0, 2}), KeyLeft, At(3, 2, true, {0, 1, 0, 2})},
+      {"a main pick without sub picks shuts it", At(1, 2, true), KeyRight, At(2, 2, false, {0, 2})},
+      {"and it stays shut past that pick", At(2, 2, false, {0, 2}), KeyRight, At(3, 2, false, {0, 2})},
+      {"Left wraps on the bar", At(1, 0, false), KeyLeft, At(3, 0, false)},
+      {"the mouse stops at the bar's end", At(3, 0, false), MouseRight, At(3, 0, false)},
+      {"Down wraps in the pull-down", At(3, 3, true), KeyDown, At(3, 1, true)},
+      {"the mouse does not wrap", At(3, 3, true), MouseDown, At(3, 3, true)},
+      {"Up wraps to the last", At(3, 1, true), KeyUp, At(3, 3, true)},
+      {"Up on the bar", At(3, 0, false), KeyUp, At(3, 0, false)},
+      {"Down under a main pick without sub picks", At(2, 0, false), KeyDown, At(2, 0, false)},
+      {"End in the pull-down", At(3, 1, true), KeyEnd, At(3, 3, true)},
+      {"Home on the bar", At(3, 0, false), KeyHome, At(1, 0, false)},
+      {"other keys", At(3, 2, true), KeyF1, At(3, 2, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MenuBarState after = MenuBarStep(StepShape(), c.before, c.key);
+    EXPECT_EQ(after.mainPick, c.after.mainPick);
+    EXPECT_EQ(after.subPick, c.after.subPick);
+    EXPECT_EQ(after.open, c.after.open);
+    EXPECT_EQ(after.remembered, c.after.remembered);
+    EXPECT_FALSE(after.barRedrawn);
+  }
+}
+
+TEST(MenuBarStep, WhichKeysEndTheMenu) {
+  struct Case {
+    const char* name;
+    MenuBarShape shape;
+    MenuBarState before;
+    KeyCode key;
+    bool ended, chosen, barRedrawn, open;
+  } cases[] = {
+      {"a sub pick's letter", StepShape(), At(1, 1, true), 'y', true, true, false, true},
+      {"Enter in the pull-down", StepShape(), At(1, 1, true), KeyEnter, true, true, false, true},
+      {"Enter on a main pick without sub picks", StepShape(), At(2, 0, false), KeyEnter, true, true, false, false},
+      {"Enter opens", StepShape(), At(1, 0, false), KeyEnter, false, false, false, true},
+      {"Esc shuts the pull-down and draws the bar again", StepShape(), At(1, 1, true), KeyEsc, false, false, true,
+       false},
+      {"Esc on the bar leaves", StepShape(), At(1, 0, false), MouseRightButton, true, false, false, false},
+      {"Esc leaves at once where it may", StepShape(true), At(1, 1, true), KeyEsc, true, false, false, true},
+      {"Esc refused", MenuBarShape{{"AXY", "B"}, false, true}, At(1, 1, true), KeyEsc, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MenuBarState after = MenuBarStep(c.shape, c.before, c.key);
+    EXPECT_EQ(after.ended, c.ended);
+    EXPECT_EQ(after.chosen, c.chosen);
+    EXPECT_EQ(after.barRedrawn, c.barRedrawn);
+    EXPECT_EQ(after.open, c.open);
+  }
+  // Esc that shuts the pull-down keeps its item for the next time it opens.
+  EXPECT_EQ(MenuBarStep(StepShape(), At(3, 2, true), KeyEsc).remembered[3], 2);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"NoSuchLetterNoDigits", 3, {'x', 'z', '1', KeyF1, KeyEnter}, 3, 0},
                       KeyCase{"EscKeepsHighlight", 4, {KeyDown, KeyEsc}, 5, 1},
                       KeyCase{"RightButtonAbandons", 4, {MouseRightButton}, 4, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, EscRefusedGoesToLastOption) {
   MenuRecord m = RideMenu();
@@ -271,12 +271,12 @@ TEST_F(OptionMenuTest, KeyHook) {
   static std::vector<int> seen;
   seen.clear();
   MenuRecord m = RideMenu();
-  m.keyHook = [](KeyCode& key, int menuChoice, int& code) {
+  m.keyHook = [](KeyCode& key, int menuChoice, int& hookCode) {
     seen.push_back(menuChoice);
     if (key == 'n') key = KeyDown;
     if (key == 'k') {
       key = 0;
-      code = 7;
+      hookCode = 7;
     }
   };
   EXPECT_EQ(Run(m, 1, {'n', 'n', 'k'}), 3);
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"MoreThan26BecomeNone", 27, 2, {'a', '1', KeyF1, KeyDown, KeyEnter}, 2, "item 1 ", ""},
                       MarkCase{"AboveFourBecomesNone", 5, 9, {'1', 'a', KeyEnter}, 1, "item 1 ", ""},
                       MarkCase{"None", 5, 0, {'1', 'I', KeyEnter}, 1, "item 1 ", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct FitCase {
   const char* name;
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"TwoColumnsCutShort", 2, 5, 35, 1, 1, 79, 32, 41, 2},
                       FitCase{"TooWideForTwoColumns", 2, 5, 40, 1, 1, 54, 40, 8, 3},
                       FitCase{"WideGapCutsOneColumn", 1, 20, 40, 1, 2, 80, 36, 24, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, TallMenuLosesItsLastOptions) {
   MenuRecord m = PlainMenu(Lowercase(30), 0);
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, FrameStyleTest,
                                            FrameCase{"SingleWithShadow", 6, 218, 6, 14, 7, 14, 9, 13},
                                            FrameCase{"DoubleAcrossWithShadow", 9, 213, 6, 14, 7, 14, 9, 13},
                                            FrameCase{"UnknownIsNone", 12, ' ', 5, 12, 6, 13, 8, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, TopicAloneTakesTheTitleRow) {
   MenuRecord m = PlainMenu({"Alpha", "Beta"}, 4, 1);
@@ -555,6 +555,67 @@ TEST_F(OptionMenuTest, MoveRewritesTwoOptions) {
   EXPECT_EQ(CellAt(10, 15).ch, '#');
   EXPECT_EQ(TextAt(5, 21, 7), "\x10  Quit");
   EXPECT_EQ(TextAt(5, 9, 7), "   Bike");
+}
+
+// ---- the keys alone ----------------------------------------------------------
+
+TEST(OptionMenuStep, KeysMoveThePickOrEndTheMenu) {
+  // Seven options in three columns:  1 2 3 / 4 5 6 / 7.
+  const std::string grid[7] = {"Aa", "Bb", "Cc", "Dd", "Ee", "Ff", "Gg"};
+  const std::string hot[4] = {"  Bike", "  Miles", "  Bell", "  Quit"};
+  struct Case {
+    const char* name;
+    int count, columns, marks;
+    bool allowEsc;
+    int current;
+    KeyCode key;
+    OptionMenuState after;
+  } cases[] = {
+      {"down a column", 7, 3, MarkNone, true, 2, KeyDown, {5, 0, false}},
+      {"down past the last row goes to the top", 7, 3, MarkNone, true, 5, KeyDown, {2, 0, false}},
+      {"up from the top to the last row", 7, 3, MarkNone, true, 1, KeyUp, {7, 0, false}},
+      {"up to the row above where the last row is short", 7, 3, MarkNone, true, 2, KeyUp, {5, 0, false}},
+      {"the mouse stops at the bottom", 7, 3, MarkNone, true, 5, MouseDown, {5, 0, false}},
+      {"the mouse stops at the top", 7, 3, MarkNone, true, 3, MouseUp, {3, 0, false}},
+      {"the mouse right stops at the row's end", 7, 3, MarkNone, true, 3, MouseRight, {3, 0, false}},
+      {"the mouse left stops at the row's start", 7, 3, MarkNone, true, 4, MouseLeft, {4, 0, false}},
+      {"the mouse left in one column", 4, 1, MarkNone, true, 2, MouseLeft, {1, 0, false}},
+      {"right wraps to the first", 7, 3, MarkNone, true, 7, KeyRight, {1, 0, false}},
+      {"space moves on", 7, 3, MarkNone, true, 3, KeySpace, {4, 0, false}},
+      {"left wraps to the last", 7, 3, MarkNone, true, 1, KeyLeft, {7, 0, false}},
+      {"home and end", 7, 3, MarkNone, true, 4, KeyEnd, {7, 0, false}},
+      {"enter chooses", 7, 3, MarkNone, true, 4, KeyEnter, {4, 0, true}},
+      {"the left button chooses", 7, 3, MarkNone, true, 4, MouseLeftButton, {4, 0, true}},
+      {"esc abandons", 7, 3, MarkNone, true, 4, KeyEsc, {4, 1, true}},
+      {"refused esc goes to the last", 7, 3, MarkNone, false, 4, MouseRightButton, {7, 0, false}},
+      {"a number picks", 7, 1, MarkNumber, true, 1, '6', {6, 0, true}},
+      {"a number beyond the options", 7, 1, MarkNumber, true, 1, '8', {1, 0, false}},
+      {"a letter in either case", 7, 1, MarkLetter, true, 1, 'c', {3, 0, true}},
+      {"a function key", 7, 1, MarkFunctionKey, true, 1, KeyF1 + 4, {5, 0, true}},
+      {"a letter without letter marks", 7, 1, MarkNumber, true, 1, 'A', {1, 0, false}},
+      {"a hot letter from the highlight on", 4, 1, MarkHotLetter, true, 2, 'b', {3, 0, true}},
+      {"the highlighted option's own letter", 4, 1, MarkHotLetter, true, 3, 'B', {3, 0, true}},
+      {"a hot letter no option has", 4, 1, MarkHotLetter, true, 2, 'z', {2, 0, false}},
+      {"any other key", 7, 3, MarkNone, true, 2, KeyTab, {2, 0, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OptionMenuShape shape{c.count, c.columns, c.marks, c.allowEsc, c.marks == MarkHotLetter ? hot : grid};
+    const OptionMenuState after = OptionMenuStep(shape, OptionMenuState{c.current}, c.key);
+    EXPECT_EQ(after.current, c.after.current);
+    EXPECT_EQ(after.code, c.after.code);
+    EXPECT_EQ(after.ended, c.after.ended);
+  }
+}
+
+TEST(OptionMenuStep, ACodeSetByTheKeyHookStaysUntilTheMenuEnds) {
+  const std::string items[3] = {"One", "Two", "Three"};
+  const OptionMenuShape shape{3, 1, MarkNone, true, items};
+  OptionMenuState state{1, 7, false};
+  state = OptionMenuStep(shape, state, KeyDown);
+  EXPECT_EQ(state.code, 7);
+  EXPECT_EQ(OptionMenuStep(shape, state, KeyEnter).code, 0);
+  EXPECT_EQ(OptionMenuStep(shape, state, KeyEsc).code, 1);
 }
 
 }  // namespace

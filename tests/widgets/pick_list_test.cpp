@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"HotLetterInsideRows", {'k'}, 5, 1},
                       ScrollCase{"HotLetterWrapsToShownItem", {KeyEnd, 'k'}, 5, 5},
                       ScrollCase{"MouseDownScrolls", std::vector<KeyCode>(12, MouseDown), 13, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PickListTest, PgUpPgDnWithoutScrollingGoToEnds) {
   console.Keys({KeyPgDn, KeyEnter});
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"RightButton", {KeyDown, KeyDown, MouseRightButton}, true, 3, MouseRightButton},
                       EndCase{"EscRefused", {KeyEsc, MouseRightButton, KeyDown, KeyEnter}, false, 2, KeyEnter},
                       EndCase{"OtherKeysIgnored", {KeyLeft, KeyRight, 'x', '1', KeyTab, KeyEnter}, true, 1, KeyEnter}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PickListTest, EndAndMarkKeysAreSettings) {
   pickEndKeys = {KeyTab};
@@ -487,6 +487,57 @@ TEST_F(PickListTest, RowsShownAreBoundedBySmallScreenRoom) {
   EXPECT_EQ(TextAt(39, 24, 3), "Two");
   EXPECT_EQ(CellAt(44, 24).ch, kDownArrow) << "one row: the down arrow is drawn last";
   EXPECT_EQ(pickChoice, 2);
+}
+
+// ---- the keys alone ----------------------------------------------------------
+
+TEST(PickListStep, KeysMoveTheHighlightAndScrollTheBox) {
+  // Ten items in four rows (the box scrolls) and three in three (it does not).
+  const PickListShape tall{10, 4, true, std::string("ABCADBEF\0A", 10)};
+  const PickListShape shortList{3, 3, true, "ABC"};
+  struct Case {
+    const char* name;
+    const PickListShape& shape;
+    int current, top;
+    KeyCode key;
+    PickListState after;
+  } cases[] = {
+      {"down inside the box", tall, 2, 1, KeyDown, {3, 1, false, false}},
+      {"down past the box scrolls one row", tall, 4, 1, MouseDown, {5, 2, true, false}},
+      {"down at the end of a scrolling list", tall, 10, 7, KeyDown, {10, 7, false, false}},
+      {"down wraps round a short list", shortList, 3, 1, KeyDown, {1, 1, false, false}},
+      {"the mouse does not wrap", shortList, 3, 1, MouseDown, {3, 1, false, false}},
+      {"up above the box scrolls one row", tall, 5, 5, KeyUp, {4, 4, true, false}},
+      {"up wraps round a short list", shortList, 1, 1, KeyUp, {3, 1, false, false}},
+      {"up at the start of a scrolling list", tall, 1, 1, KeyUp, {1, 1, false, false}},
+      {"home draws the box again", tall, 3, 1, KeyHome, {1, 1, true, false}},
+      {"home on the first item", tall, 1, 1, KeyHome, {1, 1, false, false}},
+      {"end shows the last page", tall, 2, 1, KeyEnd, {10, 7, true, false}},
+      {"page up by a box", tall, 9, 6, KeyPgUp, {5, 2, true, false}},
+      {"page up near the start", tall, 3, 2, KeyPgUp, {1, 1, true, false}},
+      {"page down by a box", tall, 2, 1, KeyPgDn, {6, 5, true, false}},
+      {"page down onto the last page", tall, 5, 4, KeyPgDn, {9, 7, true, false}},
+      {"page down near the end", tall, 8, 6, KeyPgDn, {10, 7, true, false}},
+      {"page keys in a short list move only the bar", shortList, 2, 1, KeyPgDn, {3, 1, false, false}},
+      {"a letter after the highlight", tall, 1, 1, 'a', {4, 1, false, false}},
+      {"a letter below the box scrolls to it", tall, 4, 1, 'A', {10, 7, true, false}},
+      {"a letter scrolls its item to the top", tall, 1, 1, 'E', {7, 7, true, false}},
+      {"a letter above the box", tall, 7, 7, 'B', {2, 2, true, false}},
+      {"a letter only the highlighted item has", tall, 3, 1, 'C', {3, 1, false, false}},
+      {"esc ends the list", tall, 3, 1, KeyEsc, {3, 1, false, true}},
+      {"enter is not the step's", tall, 3, 1, KeyEnter, {3, 1, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PickListState after = PickListStep(c.shape, PickListState{c.current, c.top}, c.key);
+    EXPECT_EQ(after.current, c.after.current);
+    EXPECT_EQ(after.top, c.after.top);
+    EXPECT_EQ(after.redraw, c.after.redraw);
+    EXPECT_EQ(after.ended, c.after.ended);
+  }
+  PickListShape noEsc = tall;
+  noEsc.allowEsc = false;
+  EXPECT_FALSE(PickListStep(noEsc, PickListState{3, 1}, MouseRightButton).ended);
 }
 
 }  // namespace

@@ -422,6 +422,32 @@ TEST_F(PromptTest, OutOfRangeValueIsOfferedAsMinimumButNotStoredUnlessAccepted) 
   EXPECT_EQ(pulse, 10);
 }
 
+// A damaged value outside the range is offered as the minimum 0, an empty
+// field; accepting that empty field, like Esc, leaves the value as it was.
+TEST_F(PromptTest, OutOfRangeValueSurvivesAnEmptyAcceptedField) {
+  const struct {
+    int16_t stored, minValue, maxValue;
+    std::vector<KeyCode> keys;
+    int16_t result;
+  } cases[] = {
+      {30, 0, 24, {KeyEnter}, 30},            // hours
+      {-5, 0, 999, {KeyEnter}, -5},           // weight
+      {300, 0, 255, {KeyEnter}, 300},         // pulse
+      {30, 0, 24, {KeyEsc}, 30},              // left
+      {30, 0, 24, {'2', '0', KeyEnter}, 20},  // a number typed
+      {-5, 0, 999, {'0', KeyEnter}, 0},       // 0 typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored << " in " << c.minValue << " to " << c.maxValue);
+    Reset();
+    int16_t value = c.stored;
+    for (KeyCode k : c.keys) console.Key(k);
+    AskInteger(34, 13, 3, " Value ", 1, value, c.minValue, c.maxValue);
+    EXPECT_EQ(console.Pending(), 0u);
+    EXPECT_EQ(value, c.result);
+  }
+}
+
 TEST_F(PromptTest, ZeroShownAsDigitWhenZeroAsEmptyIsOff) {
   askZeroAsEmpty = false;
   int16_t hours = 0;
@@ -495,6 +521,37 @@ TEST_F(PromptTest, RealAcceptedAsShownKeepsFullValue) {
   AskReal(30, 13, 5, " Mileage ", 1, miles, R(0), R(0));
   EXPECT_EQ(miles, R(123.45));
   EXPECT_EQ(askLastKey, KeyEnter);
+}
+
+// Only a field the rider left untouched stands for the stored 123.45; any edit,
+// even one that ends with the same "123.4", stores what the field says.
+TEST_F(PromptTest, RealKeepsItsHiddenDecimalsOnlyWhenTheFieldIsUntouched) {
+  const struct {
+    const char* what;
+    std::vector<KeyCode> keys;
+    double stored;
+  } cases[] = {
+      {"accepted at once", {KeyEnter}, 123.45},
+      {"cursor moved only", {KeyHome, KeyRight, KeyLeft, KeyEnd, KeyIns, KeyEnter}, 123.45},
+      {"Backspace at the start", {KeyHome, KeyBackspace, KeyEnter}, 123.45},
+      {"emptied and retyped", {KeyAltD, '1', '2', '3', '.', '4', KeyEnter}, 123.4},
+      {"last digit typed over itself", {'4', KeyEnter}, 123.4},
+      {"last digit deleted and typed again", {KeyDel, '4', KeyEnter}, 123.4},
+      {"first digit typed over itself", {KeyHome, '1', KeyEnter}, 123.4},
+      {"deleted and inserted again", {KeyHome, KeyDel, KeyIns, '1', KeyEnter}, 123.4},
+      {"Esc after an error brings the value back", {KeyHome, '-', KeyEnter, KeyEsc, KeyEnter}, 123.45},
+      {"corrected after an error", {KeyHome, '-', KeyEnter, ' ', KeyHome, '1', KeyEnter}, 123.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Real6 miles = R(123.45);
+    for (KeyCode k : c.keys) console.Key(k);
+    AskReal(30, 13, 5, " Mileage ", 1, miles, R(0), R(0));
+    EXPECT_EQ(console.Pending(), 0u);
+    EXPECT_EQ(miles, R(c.stored));
+    EXPECT_EQ(TextAt(40, 13, 5), "123.4");
+  }
 }
 
 TEST_F(PromptTest, RealTypedValueIsStored) {
@@ -606,6 +663,86 @@ TEST_F(PromptTest, YesNoRunsInOverstrikeAndRestoresInsertSetting) {
   EXPECT_TRUE(answer);
   EXPECT_EQ(TextAt(48, 13, 1), "Y");
   EXPECT_TRUE(askInsertMode);
+}
+
+// ---- the keys alone ----------------------------------------------------------
+
+LineState Line(const char* text, int cursor, bool insert = false) {
+  LineState line;
+  line.text = text;
+  line.cursor = cursor;
+  line.insert = insert;
+  return line;
+}
+
+TEST(EditLineStep, KeysEditTheLine) {
+  // What comes back: the text, the cursor, whether the key was refused, edited the text, ended the line.
+  struct Case {
+    const char* name;
+    EditKind kind;
+    int width;
+    LineState before;
+    KeyCode key;
+    const char* text;
+    int cursor;
+    bool refused, edited, ended;
+  } cases[] = {
+      {"overstrike", EditText, 5, Line("abc", 2), 'x', "axc", 3, false, true, false},
+      {"overstrike past the text appends", EditText, 5, Line("abc", 4), 'd', "abcd", 5, false, true, false},
+      {"insert", EditText, 5, Line("abc", 2, true), 'x', "axbc", 3, false, true, false},
+      {"a full field takes no insert, quietly", EditText, 3, Line("abc", 2, true), 'x', "abc", 2, false, false, false},
+      {"the cursor stays on the last cell", EditText, 3, Line("ab", 3), 'c', "abc", 3, false, true, false},
+      {"a control key is refused", EditText, 5, Line("ab", 3), 7, "ab", 3, true, false, false},
+      {"a sign only at the start", EditInteger, 5, Line("12", 3), '-', "12", 3, true, false, false},
+      {"a sign at the start", EditInteger, 5, Line("12", 1, true), '-', "-12", 2, false, true, false},
+      {"no point in a whole number", EditInteger, 5, Line("12", 3), '.', "12", 3, true, false, false},
+      {"one point in a real", EditReal, 6, Line("1.2", 4), '.', "1.2", 4, true, false, false},
+      {"a point in a real", EditReal, 6, Line("12", 3), '.', "12.", 4, false, true, false},
+      {"a yes/no answer in either case", EditYesNo, 1, Line("N", 1), 'y', "Y", 1, false, true, true},
+      {"any other letter is no answer", EditYesNo, 1, Line("N", 1), 'x', "N", 1, true, false, false},
+      {"right stops one past the text", EditText, 5, Line("ab", 3), KeyRight, "ab", 3, false, false, false},
+      {"and on the last cell", EditText, 3, Line("abc", 3), MouseRight, "abc", 3, false, false, false},
+      {"left", EditText, 5, Line("ab", 2), MouseLeft, "ab", 1, false, false, false},
+      {"end", EditText, 5, Line("ab", 1), KeyEnd, "ab", 3, false, false, false},
+      {"del under the cursor", EditText, 5, Line("abc", 2), KeyDel, "ac", 2, false, true, false},
+      {"del past the text", EditText, 5, Line("abc", 4), KeyDel, "abc", 4, false, false, false},
+      {"backspace", EditText, 5, Line("abc", 3), KeyBackspace, "ac", 2, false, true, false},
+      {"backspace at the start", EditText, 5, Line("abc", 1), KeyBackspace, "abc", 1, false, false, false},
+      {"alt+d empties", EditText, 5, Line("abc", 3), KeyAltD, "", 1, false, true, false},
+      {"alt+d on an empty line changes nothing", EditText, 5, Line("", 1), KeyAltD, "", 1, false, false, false},
+      {"the wheel does nothing", EditText, 5, Line("ab", 2), MouseUp, "ab", 2, false, false, false},
+      {"enter ends", EditText, 5, Line("ab", 2), KeyEnter, "ab", 2, false, false, true},
+      {"esc ends", EditText, 5, Line("ab", 2), KeyEsc, "ab", 2, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LineRules rules{c.width, c.kind, true, false, {KeyEnter}};
+    const LineState after = EditLineStep(rules, c.before, c.key);
+    EXPECT_EQ(after.text, c.text);
+    EXPECT_EQ(after.cursor, c.cursor);
+    EXPECT_EQ(after.refused, c.refused);
+    EXPECT_EQ(after.edited, c.edited);
+    EXPECT_EQ(after.ended, c.ended);
+    EXPECT_FALSE(after.firstKey);
+  }
+}
+
+TEST(EditLineStep, SettingsOfTheLine) {
+  LineRules rules{5, EditText, false, true, {KeyF10}};
+  // Esc refused; Enter still accepts; another end key accepts as well.
+  EXPECT_TRUE(EditLineStep(rules, Line("ab", 3), KeyEsc).refused);
+  EXPECT_TRUE(EditLineStep(rules, Line("ab", 3), KeyEnter).accepted);
+  const LineState byEndKey = EditLineStep(rules, Line("ab", 3), KeyF10);
+  EXPECT_TRUE(byEndKey.ended && byEndKey.accepted);
+  // The first typed key replaces the text; later ones do not, nor does a first key that is no character.
+  EXPECT_EQ(EditLineStep(rules, Line("abc", 4), 'x').text, "x");
+  LineState line = EditLineStep(rules, Line("abc", 4), KeyLeft);
+  EXPECT_EQ(EditLineStep(rules, line, 'x').text, "abx");
+  // Ins changes the mode, except for a yes/no answer.
+  EXPECT_TRUE(EditLineStep(rules, Line("ab", 3), KeyIns).insert);
+  rules.kind = EditYesNo;
+  EXPECT_FALSE(EditLineStep(rules, Line("N", 1), KeyIns).insert);
+  EXPECT_EQ(EditLineStep(rules, Line("N", 1), 'n').key, 'N');
 }
 
 }  // namespace

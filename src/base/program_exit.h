@@ -13,9 +13,9 @@ struct ProgramExit {
 
 // A failed file, printer or arithmetic operation: the run-time error report.
 struct RunTimeError : std::runtime_error {
-  RunTimeError(std::string operation, std::string file, std::string reason)
-      : std::runtime_error(operation + " " + file + ": " + reason),
-        operation(std::move(operation)), file(std::move(file)), reason(std::move(reason)) {}
+  RunTimeError(std::string whatWasDone, std::string fileName, std::string why)
+      : std::runtime_error(whatWasDone + " " + fileName + ": " + why),
+        operation(std::move(whatWasDone)), file(std::move(fileName)), reason(std::move(why)) {}
   std::string operation;  // what was being done, e.g. "writing"
   std::string file;       // the file or device
   std::string reason;     // the system's reason

@@ -1,4 +1,4 @@
-#include "screen/keys.h"
+#include "base/keys.h"
 
 KeyCode AltLetterKey(char letter) {
   // The PC numbers the letter keys by their place on the keyboard, row by row.

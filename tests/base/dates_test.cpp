@@ -1,7 +1,8 @@
-#include "core/dates.h"
+#include "base/dates.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "support/fixtures.h"
 
 namespace {

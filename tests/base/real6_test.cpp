@@ -1,4 +1,4 @@
-#include "core/real6.h"
+#include "base/real6.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(Real6, DistancesAsTypedSurviveTheRoundTrip) {
   // Numbers with two decimals up to 99999999, as the distance prompt takes them,
   // come back to the same two-decimal text.
   for (long hundredths : {1L, 5L, 10L, 125L, 1999L, 31415L, 1000000L, 123456789L, 9999999999L}) {
-    const double v = hundredths / 100.0;
+    const double v = static_cast<double>(hundredths) / 100.0;
     const double back = Real6ToDouble(DoubleToReal6(v));
     EXPECT_NEAR(back, v, v * 1e-11) << v;
     EXPECT_EQ(std::lround(back * 100), hundredths);

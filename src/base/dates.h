@@ -18,8 +18,16 @@ enum DateFormat : uint8_t {
 std::string DayNumberToText(DayNumber day, DateFormat format);
 DayNumber TextToDayNumber(const std::string& text, DateFormat format);
 bool IsValidDate(const std::string& text, DateFormat format);
-DayNumber Today();
-std::string TodayInWords();  // e.g. "Saturday December 19, 1992"
+
+// A calendar date as the system gives it.
+struct SystemDate {
+  int year;       // four digits
+  int month;      // 1-12
+  int day;        // 1-31
+  int dayOfWeek;  // 0 Sunday .. 6 Saturday
+};
+DayNumber DayNumberOfDate(const SystemDate& date);
+std::string DateInWords(const SystemDate& date);  // e.g. "Saturday December 19, 1992"
 
 std::string DigitsOnly(const std::string& text);
 int16_t DayFromText(const std::string& text, DateFormat format);

@@ -1,8 +1,8 @@
-#include "core/real6.h"
+#include "base/real6.h"
 
 #include <cmath>
 
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 
 namespace {
 

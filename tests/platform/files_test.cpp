@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/rides.h"
-#include "platform/program_exit.h"
+#include "base/program_exit.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -1,8 +1,7 @@
-#include "core/dates.h"
+#include "base/dates.h"
 
 #include <cstdio>
 
-#include "platform/clock.h"
 
 namespace {
 
@@ -182,14 +181,13 @@ bool IsValidDate(const std::string& text, DateFormat format) {
   }
 }
 
-DayNumber Today() {
-  const SystemDate now = TheClock().Today();
-  return TextToDayNumber(DateText(now.day, now.month, now.year, MMDDYY), MMDDYY);
+DayNumber DayNumberOfDate(const SystemDate& date) {
+  // Through the two-digit year, as the PC's date did: exact from 1978 to 2077.
+  return TextToDayNumber(DateText(date.day, date.month, date.year, MMDDYY), MMDDYY);
 }
 
-std::string TodayInWords() {
-  const SystemDate now = TheClock().Today();
-  const char* weekday = kDayNames[((now.dayOfWeek % 7) + 7) % 7];
-  const char* month = now.month >= 1 && now.month <= 12 ? kMonthNames[now.month - 1] : "";
-  return std::string(weekday) + " " + month + " " + std::to_string(now.day) + ", " + std::to_string(now.year);
+std::string DateInWords(const SystemDate& date) {
+  const char* weekday = kDayNames[((date.dayOfWeek % 7) + 7) % 7];
+  const char* month = date.month >= 1 && date.month <= 12 ? kMonthNames[date.month - 1] : "";
+  return std::string(weekday) + " " + month + " " + std::to_string(date.day) + ", " + std::to_string(date.year);
 }

@@ -1,0 +1,7 @@
+// Row-major grids (the screen's cells, a chart's pixels) addressed with the
+// int coordinates the rest of the program uses.
+#pragma once
+#include <cstddef>
+
+constexpr size_t GridSize(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+constexpr size_t GridIndex(int x, int y, int width) { return GridSize(width, y) + static_cast<size_t>(x); }

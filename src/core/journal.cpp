@@ -1,0 +1,142 @@
+// The journal's files as one whole: changes that span the ride file and list
+// files, the new item that rides pointing at "Add New Option" must not take
+// over, and loading for the command line.
+#include "core/journal.h"
+
+#include <algorithm>
+
+#include "base/program_exit.h"
+#include "platform/files.h"
+
+namespace {
+
+std::vector<std::string> JournalFileNames() {
+  if (listFileNames[Bike].empty()) SetListFileNames();
+  std::vector<std::string> names(listFileNames + Bike, listFileNames + User2 + 1);
+  names.push_back(kRideFileName);
+  return names;
+}
+
+// The notices of the menu program carry blanks for their frames.
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A reader gives up after this many rounds of a writer committing under it.
+constexpr int kReadAttempts = 50;
+
+// One reading of every file; the notices are kept until the reading is known
+// to be of one state of the files.
+void ReadJournal(JournalAccess access, std::vector<std::string>& notices) {
+  const bool writer = access == JournalAccess::Writer;
+  for (int kind = Bike; kind <= User2; ++kind) attributeLists[kind].listCount = 0;
+  for (int kind = Bike; kind <= User2; ++kind) {
+    const std::string& name = listFileNames[kind];
+    if (writer && !PlatformFileExists(name)) {
+      ReplacementFile file(name);
+      file.Write(std::string(kAddNewOption) + "\r\n");
+      file.Commit();
+    }
+    std::string overfull;
+    ReadListFile(static_cast<ListKind>(kind), overfull);
+    if (overfull.empty()) continue;
+    if (writer)
+      notices.push_back(overfull + " has over 199 items: the whole file is kept in " + KeepBackupCopy(overfull));
+    else
+      notices.push_back(overfull + " has over 199 items: only the first 199 are read");
+  }
+  if (ReadRideFile()) return;
+  notices.push_back(Trimmed(kOutOfMemoryText));
+  notices.push_back(Trimmed(kReferToDocsText));
+  if (writer) notices.push_back("All rides of the file are kept in " + KeepBackupCopy(kRideFileName));
+}
+
+// Reading as recovery will leave the files, for as long as a reader runs.
+struct RecoveredView {
+  RecoveredView() { ViewFilesAsRecovered(true); }
+  ~RecoveredView() { ViewFilesAsRecovered(false); }
+};
+
+}  // namespace
+
+void RecoverInterruptedChange() { RecoverFileChange(JournalFileNames()); }
+
+void SaveListsAndRides(const std::vector<ListKind>& lists) {
+  JournalFileNames();
+  FileChange change;
+  std::vector<ListKind> written;
+  for (const ListKind kind : lists) {
+    if (kind < Bike || kind > User2 || std::find(written.begin(), written.end(), kind) != written.end()) continue;
+    written.push_back(kind);
+    const AttributeList& list = ListOf(kind);
+    WriteListFile(change.Replace(listFileNames[kind]), list.items, list.listCount);
+  }
+  if (firstRide == nullptr)
+    change.Erase(kRideFileName);
+  else
+    WriteRideFile(change.Replace(kRideFileName));
+  currentRide = nullptr;
+  change.Commit();
+}
+
+int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord* forRide, RideRecord* keptCopy,
+                       int* ridesMoved) {
+  if (ridesMoved != nullptr) *ridesMoved = 0;
+  AttributeList& list = ListOf(kind);
+  if (list.listCount >= kListSlots) return 0;
+  const std::string item = text.substr(0, kItemWidth);
+  // The new item takes the entry's number. A list whose file was emptied
+  // outside the program has lost its entry; it comes back behind the item.
+  int position = 1;
+  if (list.listCount == 0) {
+    list.items[0] = item;
+    list.items[1] = kAddNewOption;
+    list.listCount = 2;
+  } else {
+    position = list.listCount;
+    list.items[position] = list.items[position - 1];
+    list.items[position - 1] = item;
+    ++list.listCount;
+  }
+  // A ride saved without this attribute holds the entry's number; left alone
+  // it would silently take the new item.
+  int moved = 0;
+  const auto follow = [&](RideRecord& ride) {
+    uint8_t& n = ItemNumberOf(ride, kind);
+    if (n != position) return;
+    n = static_cast<uint8_t>(position + 1);
+    ++moved;
+  };
+  for (RideRecord* ride = firstRide; ride != nullptr; ride = ride->nextRide)
+    if (ride != forRide) follow(*ride);
+  if (keptCopy != nullptr) follow(*keptCopy);
+  if (ridesMoved != nullptr) *ridesMoved = moved;
+  return position;
+}
+
+void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text)) {
+  const std::vector<std::string> names = JournalFileNames();
+  std::vector<std::string> notices;
+  if (access == JournalAccess::Writer) {
+    ReadJournal(access, notices);
+  } else {
+    RecoveredView view;
+    for (int attempt = 1;; ++attempt) {
+      notices.clear();
+      const std::string before = FilesState(names);
+      try {
+        ReadJournal(access, notices);
+      } catch (const RunTimeError&) {
+        // A file renamed away between finding and opening it: read again.
+        if (FilesState(names) == before || attempt == kReadAttempts) throw;
+        continue;
+      }
+      if (FilesState(names) == before) break;
+      if (attempt == kReadAttempts) throw RunTimeError("reading", kRideFileName, "the files kept changing while read");
+    }
+  }
+  if (loadNotice != nullptr)
+    for (const std::string& text : notices) loadNotice(text);
+}

@@ -1,0 +1,40 @@
+// The journal as one whole: the ride file and the seven list files, whose item
+// numbers and items belong together. A change that spans them lands whole or
+// not at all (see docs/data-files.md), and loading sees them in step.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/lists.h"
+#include "core/rides.h"
+
+// Writers (menu program, import): after the folder lock is taken, before
+// anything is loaded. Finishes a change that a kill, a crash or a power cut
+// interrupted (its new files are complete) and removes the temporary files of
+// saves that were cut short.
+void RecoverInterruptedChange();
+
+// The whole chain and the named lists as one consistent change; currentRide
+// is none afterwards, as after SaveRides. An empty chain erases the ride file.
+void SaveListsAndRides(const std::vector<ListKind>& lists);
+
+// Adds `text` (code page 437, at most 20 characters) to list `kind` before its
+// "Add New Option" entry, as the ride form does. Rides that pointed at the
+// entry still do: every ride of the chain (and `keptCopy`, if given) holding
+// the entry's number follows it, except `forRide`, which the item is added
+// for. Returns the new item's number, 0 when the list is full (200 entries);
+// `ridesMoved`, if given, gets how many rides (the copy included) follow the
+// entry. Saves nothing.
+int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord* forRide,
+                       RideRecord* keptCopy = nullptr, int* ridesMoved = nullptr);
+
+// Loading without a screen, for the command line. Reader writes nothing at
+// all: missing list files read as the single entry "Add New Option", a pending
+// interrupted change is seen as recovery will leave it, without touching the
+// files, and when a writer commits while the files are read they are read
+// again, so the rides and lists never come from different changes. Writer
+// loads like start-up (missing list files created, backup copies kept). What
+// the menu program shows as a notice while loading (a list over 199 items,
+// memory out) goes to `loadNotice` (may be null) instead of the screen.
+enum class JournalAccess { Reader, Writer };
+void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text));

@@ -233,7 +233,7 @@ TEST_F(JournalTest, ARecordLeftBehindIsCarriedOutAtTheNextStartOfTheMenuProgram)
   ASSERT_TRUE(fs::exists(dir / kChangeRecordName));
   const std::string newList = ListBytes(ListOf(Bike));
   FreeAllRides();
-  StartUp();
+  StartUp([] {});
   EXPECT_FALSE(fs::exists(dir / kChangeRecordName));
   EXPECT_EQ(ReadFile("Bike.VM"), newList);
   EXPECT_EQ(ListOf(Bike).Item(firstRide->nextRide->bike), "Gamma");

@@ -7,11 +7,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,8 +71,9 @@ std::string Time(double utc) {
 }
 
 std::string Gpx(const std::vector<Point>& points) {
-  std::string g = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
-                  "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><name>Ride</name><trkseg>\n";
+  std::string g =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><name>Ride</name><trkseg>\n";
   char line[256];
   for (const Point& p : points) {
     if (p.newSegment) g += "</trkseg><trkseg>\n";
@@ -84,15 +85,18 @@ std::string Gpx(const std::vector<Point>& points) {
 }
 
 std::string Tcx(const std::vector<Point>& points) {
-  std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrainingCenterDatabase "
-                  "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n<Activities>"
-                  "<Activity Sport=\"Biking\"><Id>" + Time(kStart) + "</Id>\n";
+  std::string t =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrainingCenterDatabase "
+      "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n<Activities>"
+      "<Activity Sport=\"Biking\"><Id>" +
+      Time(kStart) + "</Id>\n";
   char line[512];
   for (size_t lap = 0; lap < points.size(); lap += 3600) {
-    std::snprintf(line, sizeof line,
-                  "<Lap StartTime=\"%s\"><TotalTimeSeconds>3599</TotalTimeSeconds><DistanceMeters>25193</DistanceMeters>"
-                  "<Intensity>Active</Intensity><TriggerMethod>Time</TriggerMethod><Track>\n",
-                  Time(points[lap].utc).c_str());
+    std::snprintf(
+        line, sizeof line,
+        "<Lap StartTime=\"%s\"><TotalTimeSeconds>3599</TotalTimeSeconds><DistanceMeters>25193</DistanceMeters>"
+        "<Intensity>Active</Intensity><TriggerMethod>Time</TriggerMethod><Track>\n",
+        Time(points[lap].utc).c_str());
     t += line;
     for (size_t i = lap; i < lap + 3600 && i < points.size(); ++i) {
       const Point& p = points[i];
@@ -122,8 +126,8 @@ std::string Fit(const std::vector<Point>& points) {
     const Point& p = points[i];
     const uint32_t t = static_cast<uint32_t>(p.utc) - kFitEpoch;
     if (p.newSegment) b.Data(2, {t - 300, 3599000, 2519300});
-    b.Data(1, {t, semicircles(p.latitude), semicircles(p.longitude), static_cast<uint32_t>(p.metres * 100), 3124,
-               131, 84, 7000});
+    b.Data(1, {t, semicircles(p.latitude), semicircles(p.longitude), static_cast<uint32_t>(p.metres * 100), 3124, 131,
+               84, 7000});
   }
   const uint32_t end = static_cast<uint32_t>(points.back().utc) - kFitEpoch;
   b.Data(2, {end, 3599000, 2519300});
@@ -138,7 +142,8 @@ const std::filesystem::path& RideFile(ExchangeFormat format) {
     std::filesystem::create_directories(dir);
     const std::vector<Point> ride = Ride();
     std::vector<std::filesystem::path> f;
-    for (const auto& [name, bytes] : {std::pair{"ride.fit", Fit(ride)}, {"ride.gpx", Gpx(ride)}, {"ride.tcx", Tcx(ride)}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"ride.fit", Fit(ride)}, {"ride.gpx", Gpx(ride)}, {"ride.tcx", Tcx(ride)}}) {
       f.push_back(dir / name);
       std::ofstream(f.back(), std::ios::binary) << bytes;
     }
@@ -253,7 +258,8 @@ void BM_Export(benchmark::State& state) {
     allocated += allocations - before;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-  state.counters["allocs/ride"] = static_cast<double>(allocated) / static_cast<double>(state.iterations() * state.range(0));
+  state.counters["allocs/ride"] =
+      static_cast<double>(allocated) / static_cast<double>(state.iterations() * state.range(0));
   state.counters["MiB"] = static_cast<double>(buffer.count) / (1 << 20);
 }
 

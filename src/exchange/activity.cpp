@@ -15,32 +15,22 @@ ExchangeFormat DetectFormat(std::string_view bytes) {
 
 const char* FormatName(ExchangeFormat format) {
   switch (format) {
-    case ExchangeFormat::Fit:
-      return "FIT";
-    case ExchangeFormat::Gpx:
-      return "GPX";
-    case ExchangeFormat::Tcx:
-      return "TCX";
-    case ExchangeFormat::Csv:
-      return "CSV";
-    case ExchangeFormat::Unknown:
-      break;
+    case ExchangeFormat::Fit: return "FIT";
+    case ExchangeFormat::Gpx: return "GPX";
+    case ExchangeFormat::Tcx: return "TCX";
+    case ExchangeFormat::Csv: return "CSV";
+    case ExchangeFormat::Unknown: break;
   }
   return "unknown";
 }
 
 Activity ReadActivity(std::string_view bytes, ExchangeFormat format) {
   switch (format) {
-    case ExchangeFormat::Fit:
-      return ReadFit(bytes);
-    case ExchangeFormat::Gpx:
-      return ReadGpx(bytes);
-    case ExchangeFormat::Tcx:
-      return ReadTcx(bytes);
-    case ExchangeFormat::Csv:
-      throw ExchangeError("a ride table holds rides, not one recorded activity");
-    case ExchangeFormat::Unknown:
-      break;
+    case ExchangeFormat::Fit: return ReadFit(bytes);
+    case ExchangeFormat::Gpx: return ReadGpx(bytes);
+    case ExchangeFormat::Tcx: return ReadTcx(bytes);
+    case ExchangeFormat::Csv: throw ExchangeError("a ride table holds rides, not one recorded activity");
+    case ExchangeFormat::Unknown: break;
   }
   throw ExchangeError("not a FIT, GPX or TCX activity, nor a ride table");
 }

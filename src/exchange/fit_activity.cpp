@@ -9,8 +9,7 @@
 namespace {
 
 // Global message numbers and field numbers of the FIT profile.
-constexpr uint16_t kFileIdMessage = 0, kSessionMessage = 18, kLapMessage = 19, kRecordMessage = 20,
-                   kEventMessage = 21;
+constexpr uint16_t kFileIdMessage = 0, kSessionMessage = 18, kLapMessage = 19, kRecordMessage = 20, kEventMessage = 21;
 constexpr uint8_t kFileIdType = 0;
 constexpr uint8_t kTotalTimerTime = 8, kTotalDistance = 9;  // the same numbers in session and lap
 constexpr uint8_t kPositionLat = 0, kPositionLong = 1, kRecordDistance = 5;
@@ -30,10 +29,22 @@ struct FileType {
   const char* name;
 };
 constexpr FileType kFileTypes[] = {
-    {1, "a device file"},    {2, "a settings file"},        {3, "a sport settings file"}, {5, "a workout"},
-    {6, "a course"},         {7, "a schedule"},             {9, "a weight file"},         {10, "a totals file"},
-    {11, "a goals file"},    {14, "a blood pressure file"}, {15, "a monitoring file"},    {20, "an activity summary"},
-    {28, "a monitoring file"}, {32, "a monitoring file"},   {34, "a segment"},            {35, "a segment list"},
+    {1, "a device file"},
+    {2, "a settings file"},
+    {3, "a sport settings file"},
+    {5, "a workout"},
+    {6, "a course"},
+    {7, "a schedule"},
+    {9, "a weight file"},
+    {10, "a totals file"},
+    {11, "a goals file"},
+    {14, "a blood pressure file"},
+    {15, "a monitoring file"},
+    {20, "an activity summary"},
+    {28, "a monitoring file"},
+    {32, "a monitoring file"},
+    {34, "a segment"},
+    {35, "a segment list"},
 };
 
 // Where the fields this reader wants stand in a data message, as offsets
@@ -65,20 +76,16 @@ int WantedField(uint16_t global, uint8_t field, size_t& size) {
   size = 4;
   if (field == kTimestamp) return kWantTimestamp;
   switch (global) {
-    case kFileIdMessage:
-      size = 1;
-      return field == kFileIdType ? kWantType : -1;
+    case kFileIdMessage: size = 1; return field == kFileIdType ? kWantType : -1;
     case kSessionMessage:
-    case kLapMessage:
-      return field == kTotalTimerTime ? kWantTimer : field == kTotalDistance ? kWantDistance : -1;
+    case kLapMessage: return field == kTotalTimerTime ? kWantTimer : field == kTotalDistance ? kWantDistance : -1;
     case kRecordMessage:
-      return field == kPositionLat ? kWantLat : field == kPositionLong ? kWantLong
-                                              : field == kRecordDistance ? kWantDistance : -1;
-    case kEventMessage:
-      size = 1;
-      return field == kEvent ? kWantEvent : field == kEventType ? kWantEventType : -1;
-    default:
-      return -1;
+      return field == kPositionLat      ? kWantLat
+             : field == kPositionLong   ? kWantLong
+             : field == kRecordDistance ? kWantDistance
+                                        : -1;
+    case kEventMessage: size = 1; return field == kEvent ? kWantEvent : field == kEventType ? kWantEventType : -1;
+    default: return -1;
   }
 }
 
@@ -193,9 +200,7 @@ class FitDecoder {
         (session ? sessionSeconds_ : lapSeconds_).Add(field(kWantTimer), 1000);
         break;
       }
-      case kRecordMessage:
-        Record(time, field(kWantLat), field(kWantLong), field(kWantDistance));
-        break;
+      case kRecordMessage: Record(time, field(kWantLat), field(kWantLong), field(kWantDistance)); break;
       case kEventMessage:
         // A stopped timer ends a segment, as a new track segment does in GPX: the
         // pause counts neither for the time nor for the length.
@@ -205,8 +210,7 @@ class FitDecoder {
             if (type == stop) track_.StartSegment();
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -219,7 +223,9 @@ class FitDecoder {
       ++messages;
       if (value && *value != kInvalidUint32) sum += *value / scale, ++valid;
     }
-    std::optional<double> Whole() const { return messages > 0 && valid == messages ? std::optional(sum) : std::nullopt; }
+    std::optional<double> Whole() const {
+      return messages > 0 && valid == messages ? std::optional(sum) : std::nullopt;
+    }
   };
 
   void Record(std::optional<uint32_t> time, std::optional<uint32_t> lat, std::optional<uint32_t> lon,
@@ -228,7 +234,9 @@ class FitDecoder {
     if (distance && *distance != kInvalidUint32) recordMetres_ = *distance / 100.0;
     if (!time) return;  // a point without a time is not part of the ride
     const double utc = kFitEpoch + *time;
-    const auto degrees = [](uint32_t semicircles) { return static_cast<int32_t>(semicircles) * (180.0 / 2147483648.0); };
+    const auto degrees = [](uint32_t semicircles) {
+      return static_cast<int32_t>(semicircles) * (180.0 / 2147483648.0);
+    };
     if (lat && lon && static_cast<int32_t>(*lat) != kInvalidSint32 && static_cast<int32_t>(*lon) != kInvalidSint32 &&
         degrees(*lat) >= -90 && degrees(*lat) <= 90 && degrees(*lon) >= -180 && degrees(*lon) <= 180)
       track_.AddPoint(utc, degrees(*lat), degrees(*lon));

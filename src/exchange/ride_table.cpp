@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr int kFieldCount = 13;
-constexpr std::string_view kFieldNames[kFieldCount] = {"date",  "bike",    "miles", "hours", "minutes",
-                                                       "start", "finish",  "route", "weather", "user1",
-                                                       "user2", "weight",  "pulse"};
+constexpr size_t kFieldCount = 13;
+constexpr std::string_view kFieldNames[kFieldCount] = {"date",  "bike",   "miles", "hours",   "minutes",
+                                                       "start", "finish", "route", "weather", "user1",
+                                                       "user2", "weight", "pulse"};
 // Where each RideText stands in a row.
-constexpr int kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
+constexpr size_t kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr size_t kFlushAt = 1 << 16;
 
@@ -81,9 +81,9 @@ class CsvSplitter {
   size_t pos_ = 0;
 };
 
-[[noreturn]] void BadField(int row, int column, std::string_view value, const std::string& why) {
-  throw ExchangeError("row " + std::to_string(row) + ": " + std::string(kFieldNames[column]) + " " + QuoteForMessage(value) +
-                      " " + why);
+[[noreturn]] void BadField(int row, size_t column, std::string_view value, const std::string& why) {
+  throw ExchangeError("row " + std::to_string(row) + ": " + std::string(kFieldNames[column]) + " " +
+                      QuoteForMessage(value) + " " + why);
 }
 
 bool AllDigits(std::string_view text) {
@@ -93,7 +93,7 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-int Whole(int row, int column, std::string_view text, int low, int high) {
+int Whole(int row, size_t column, std::string_view text, int low, int high) {
   int value = -1;
   if (AllDigits(text) && text.size() <= 9) std::from_chars(text.data(), text.data() + text.size(), value);
   if (value < low || value > high)
@@ -105,8 +105,8 @@ bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 void ReadDate(int row, std::string_view text, RideRow& ride) {
   const auto digits = [&](size_t at, size_t n) { return AllDigits(text.substr(at, n)); };
-  const bool shaped = text.size() == 10 && digits(0, 4) && text[4] == '-' && digits(5, 2) && text[7] == '-' &&
-                      digits(8, 2);
+  const bool shaped =
+      text.size() == 10 && digits(0, 4) && text[4] == '-' && digits(5, 2) && text[7] == '-' && digits(8, 2);
   if (!shaped) BadField(row, 0, text, "is not a date YYYY-MM-DD");
   const auto number = [&](size_t at, size_t n) {
     int v = 0;
@@ -115,8 +115,8 @@ void ReadDate(int row, std::string_view text, RideRow& ride) {
   };
   ride.year = number(0, 4), ride.month = number(5, 2), ride.day = number(8, 2);
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (ride.month < 1 || ride.month > 12 ||
-      ride.day < 1 || ride.day > kDays[ride.month - 1] + (ride.month == 2 && IsLeapYear(ride.year)))
+  if (ride.month < 1 || ride.month > 12 || ride.day < 1 ||
+      ride.day > kDays[ride.month - 1] + (ride.month == 2 && IsLeapYear(ride.year)))
     BadField(row, 0, text, "is not a day of the calendar");
   // Day 0 of the program's count, 1 January 1900, stands for "no date".
   if (ride.year < 1900 || ride.year > 2078 || (ride.year == 1900 && ride.month == 1 && ride.day == 1))
@@ -131,12 +131,11 @@ double ReadMiles(int row, std::string_view text) {
   const bool decimal = (AllDigits(whole) || (whole.empty() && !fraction.empty())) &&
                        (point == std::string_view::npos || fraction.empty() || AllDigits(fraction));
   if (decimal) std::from_chars(text.data(), text.data() + text.size(), value);
-  if (!decimal || !(value >= 0 && value <= 99999999))
-    BadField(row, 2, text, "is not a distance from 0 to 99999999");
+  if (!decimal || !(value >= 0 && value <= 99999999)) BadField(row, 2, text, "is not a distance from 0 to 99999999");
   return value;
 }
 
-std::optional<int> ReadOptional(int row, int column, std::string_view text, int high) {
+std::optional<int> ReadOptional(int row, size_t column, std::string_view text, int high) {
   if (text.empty()) return std::nullopt;
   return Whole(row, column, text, 1, high);
 }
@@ -214,8 +213,8 @@ bool ReadHeader(CsvSplitter& splitter, std::vector<std::string_view>& fields, st
     return false;
   }
   if (fields.size() != kFieldCount) return false;
-  for (int i = 0; i < kFieldCount; ++i)
-    if (fields[static_cast<size_t>(i)] != kFieldNames[i]) return false;
+  for (size_t i = 0; i < kFieldCount; ++i)
+    if (fields[i] != kFieldNames[i]) return false;
   return true;
 }
 
@@ -256,7 +255,7 @@ std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
     ride.hours = Whole(row, 3, fields[3], 0, 24);
     ride.minutes = Whole(row, 4, fields[4], 0, 59);
     for (int t = 0; t < kRideTextCount; ++t) {
-      const std::string_view text = fields[static_cast<size_t>(kTextColumns[t])];
+      const std::string_view text = fields[kTextColumns[t]];
       if (!Utf8ToCp437(text)) BadField(row, kTextColumns[t], text, "is not UTF-8 that code page 437 can hold");
       ride.texts[t] = text;
     }

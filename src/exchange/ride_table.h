@@ -23,7 +23,7 @@ struct RideRow {
   int hours = 0, minutes = 0;
   std::string texts[kRideTextCount];  // by RideText, UTF-8; empty = the attribute is not defined
   std::optional<int> weight, pulse;   // empty = not entered
-  int row = 0;  // where ReadRideCsv found it (the header is row 1), for the caller's own messages
+  int row = 0;                        // where ReadRideCsv found it (the header is row 1), for the caller's own messages
 };
 
 // Whether the bytes start with the header record of a ride table (after a

@@ -48,7 +48,8 @@ struct GlyphByte {
 const std::array<GlyphByte, 256>& GlyphsSorted() {
   static const std::array<GlyphByte, 256> sorted = [] {
     std::array<GlyphByte, 256> s{};
-    for (int b = 0; b < 256; ++b) s[static_cast<size_t>(b)] = {Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
+    for (int b = 0; b < 256; ++b)
+      s[static_cast<size_t>(b)] = {Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
     std::sort(s.begin(), s.end());
     return s;
   }();

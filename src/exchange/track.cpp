@@ -45,8 +45,7 @@ Activity TrackSum::Finish(std::optional<double> deviceMetres, std::optional<doub
     }
   }
   a.timeFromDevice = deviceSeconds.has_value();
-  a.ridingSeconds =
-      deviceSeconds.value_or(closedSeconds_ + (segmentHasPoint_ ? segmentLast_ - segmentFirst_ : 0));
+  a.ridingSeconds = deviceSeconds.value_or(closedSeconds_ + (segmentHasPoint_ ? segmentLast_ - segmentFirst_ : 0));
   return a;
 }
 

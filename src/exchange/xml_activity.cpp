@@ -142,6 +142,8 @@ Activity ReadTcx(std::string_view bytes) {
   });
   if (laps == 0 && Child(Child(doc.document_element(), "Courses"), "Course"))
     throw ExchangeError("the TCX file is a course, not an activity");
-  const auto whole = [&](const LapTotal& t) { return laps > 0 && t.laps == laps ? std::optional(t.sum) : std::nullopt; };
+  const auto whole = [&](const LapTotal& t) {
+    return laps > 0 && t.laps == laps ? std::optional(t.sum) : std::nullopt;
+  };
   return sum.Finish(whole(metres), whole(seconds));
 }

@@ -102,12 +102,13 @@ TEST(ReadActivity, GpxTracks) {
        kNewYear2020 + 3, kStep, 1},
       {"a point out of time order", Gpx("1.1", Trk(Seg(Pt(0, 50) + Pt(1, 40) + Pt(2, 45)))), kNewYear2020 + 40,
        2 * kStep, 10},
-      {"the earliest point starts the ride", Gpx("1.1", Trk(Seg(Pt(3, 50) + Pt(4, 60))) + Trk(Seg(Pt(0, 20) + Pt(1, 30)))),
-       kNewYear2020 + 20, 2 * kStep, 20},
+      {"the earliest point starts the ride",
+       Gpx("1.1", Trk(Seg(Pt(3, 50) + Pt(4, 60))) + Trk(Seg(Pt(0, 20) + Pt(1, 30)))), kNewYear2020 + 20, 2 * kStep, 20},
       {"sub-seconds and a zone offset",
-       Gpx("1.1", "<trk><trkseg><trkpt lat=\"0\" lon=\"0\"><time>2020-01-01T01:00:00.25+01:00</time></trkpt>"
-                  "<trkpt lat=\"0\" lon=\"0.001\"><time> 2020-01-01T00:00:02.75Z </time></trkpt>"
-                  "<trkpt lat=\"0\" lon=\"0.002\"><time>2020-01-01T00:00:03</time></trkpt></trkseg></trk>"),
+       Gpx("1.1",
+           "<trk><trkseg><trkpt lat=\"0\" lon=\"0\"><time>2020-01-01T01:00:00.25+01:00</time></trkpt>"
+           "<trkpt lat=\"0\" lon=\"0.001\"><time> 2020-01-01T00:00:02.75Z </time></trkpt>"
+           "<trkpt lat=\"0\" lon=\"0.002\"><time>2020-01-01T00:00:03</time></trkpt></trkseg></trk>"),
        kNewYear2020 + 0.25, 2 * kStep, 2.75},
       {"a namespace prefix",
        "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\"><g:trk><g:trkseg>"
@@ -129,7 +130,8 @@ TEST(ReadActivity, GpxTracks) {
 
 std::string Tcx(const std::string& laps) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrainingCenterDatabase "
-         "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n<Activities><Activity Sport=\"Biking\">"
+         "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n<Activities><Activity "
+         "Sport=\"Biking\">"
          "<Id>2020-01-01T00:00:00Z</Id>\n" +
          laps + "</Activity></Activities></TrainingCenterDatabase>\n";
 }
@@ -160,8 +162,9 @@ TEST(ReadActivity, TcxLaps) {
       {"several laps: the laps' sums", Tcx(Lap(meters1, Track(Tp(0, 10) + Tp(1, 20))) + Lap(meters2, Track(Tp(2, 30)))),
        kNewYear2020 + 10, 3000.75, 1800.5, true, true},
       // A lap without a distance: the track's own length, not a part sum.
-      {"a lap without a distance", Tcx(Lap(meters1, Track(Tp(0, 10) + Tp(1, 20))) + Lap(timeOnly, Track(Tp(5, 90) + Tp(8, 99)))),
-       kNewYear2020 + 10, 4 * kStep, 900, false, true},
+      {"a lap without a distance",
+       Tcx(Lap(meters1, Track(Tp(0, 10) + Tp(1, 20))) + Lap(timeOnly, Track(Tp(5, 90) + Tp(8, 99)))), kNewYear2020 + 10,
+       4 * kStep, 900, false, true},
       {"no lap totals: the track's spans",
        Tcx(Lap("", Track(Tp(0, 0) + Tp(1, 4)) + Track(Tp(4, 50) + Tp(5, 56))) + Lap("", Track(Tp(9, 70)))),
        kNewYear2020, 2 * kStep, 10, false, false},
@@ -218,11 +221,12 @@ TEST(ReadActivity, RefusesWithOneLineReason) {
        "the TCX file is a course, not an activity"},
       {"a TCX activity without points", Tcx(Lap("<TotalTimeSeconds>5</TotalTimeSeconds>", "")), ExchangeFormat::Tcx,
        "no track point with a time"},
-      {"a negative lap distance", Tcx(Lap("<DistanceMeters>-4</DistanceMeters>", Track(Tp(0, 0)))),
-       ExchangeFormat::Tcx, "damaged TCX file: bad DistanceMeters \"-4\""},
+      {"a negative lap distance", Tcx(Lap("<DistanceMeters>-4</DistanceMeters>", Track(Tp(0, 0)))), ExchangeFormat::Tcx,
+       "damaged TCX file: bad DistanceMeters \"-4\""},
       {"a FIT course", ExchangeFile("fixtures/cerknicko-jezero-course.fit"), ExchangeFormat::Fit,
        "the FIT file is a course, not an activity"},
-      {"a ride table", std::string("date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse\n"),
+      {"a ride table",
+       std::string("date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse\n"),
        ExchangeFormat::Csv, "a ride table holds rides"},
       {"something else", "hello", ExchangeFormat::Unknown, "not a FIT, GPX or TCX activity, nor a ride table"},
   };
@@ -255,13 +259,15 @@ TEST(DetectFormat, ByContentAlone) {
       {"GPX after a byte order mark, comment and doctype",
        "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- made by hand --><!DOCTYPE gpx><gpx version=\"1.1\"/>",
        ExchangeFormat::Gpx},
-      {"GPX cut inside its first element", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><na", ExchangeFormat::Gpx},
+      {"GPX cut inside its first element", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><na",
+       ExchangeFormat::Gpx},
       {"CSV, LF", header + "\n2020-01-01,,1,0,5,,,,,,,,\n", ExchangeFormat::Csv},
       {"CSV, CRLF", header + "\r\n", ExchangeFormat::Csv},
       {"CSV, header only", header, ExchangeFormat::Csv},
       {"CSV with a byte order mark", "\xEF\xBB\xBF" + header + "\n", ExchangeFormat::Csv},
-      {"CSV with every field quoted", "\"date\",\"bike\",miles,hours,minutes,start,finish,route,weather,user1,user2,"
-                                      "weight,\"pulse\"\n\"2020-01-01\"",
+      {"CSV with every field quoted",
+       "\"date\",\"bike\",miles,hours,minutes,start,finish,route,weather,user1,user2,"
+       "weight,\"pulse\"\n\"2020-01-01\"",
        ExchangeFormat::Csv},
       {"CSV, an unclosed quote", "\"date" + header.substr(4) + "\n", ExchangeFormat::Unknown},
       {"CSV with another column", header + ",notes\n", ExchangeFormat::Unknown},

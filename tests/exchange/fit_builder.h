@@ -36,7 +36,9 @@ class FitBuilder {
     definitions_[local] = {std::move(fields), bigEndian, std::move(developerSizes)};
     return *this;
   }
-  FitBuilder& Data(int local, const std::vector<uint32_t>& values) { return Message(static_cast<uint8_t>(local), local, values); }
+  FitBuilder& Data(int local, const std::vector<uint32_t>& values) {
+    return Message(static_cast<uint8_t>(local), local, values);
+  }
   // A compressed-timestamp header: local type 0-3 and five bits of seconds.
   FitBuilder& Compressed(int local, int seconds, const std::vector<uint32_t>& values) {
     return Message(static_cast<uint8_t>(0x80 | local << 5 | seconds), local, values);
@@ -50,8 +52,8 @@ class FitBuilder {
   std::string File(int headerSize = 14, size_t dataSize = SIZE_MAX, bool headerCrc = true) const {
     std::string f;
     f.push_back(static_cast<char>(headerSize));
-    f.push_back(0x20);                      // protocol 2.0
-    f.append("\x08\x08", 2);                // profile 20.56
+    f.push_back(0x20);        // protocol 2.0
+    f.append("\x08\x08", 2);  // profile 20.56
     const uint32_t size = static_cast<uint32_t>(dataSize == SIZE_MAX ? data_.size() : dataSize);
     for (int k = 0; k < 4; ++k) f.push_back(static_cast<char>(size >> (8 * k)));
     f.append(".FIT");

@@ -39,8 +39,9 @@ TEST(ReadRideCsv, ReadsWhatSpreadsheetsWrite) {
       "\r\n"  // a blank line is no ride
       "1900-01-02,,0.25,0,1,,,,,,,,\n"
       "2078-12-31,Caf\u00E9 \u2592,99999999,24,59,,,,,,,999,255";
-  const std::string quotedHeader = "\"date\",\"bike\",\"miles\",\"hours\",\"minutes\",\"start\",\"finish\",\"route\","
-                                   "\"weather\",\"user1\",\"user2\",\"weight\",\"pulse\"\r\n";
+  const std::string quotedHeader =
+      "\"date\",\"bike\",\"miles\",\"hours\",\"minutes\",\"start\",\"finish\",\"route\","
+      "\"weather\",\"user1\",\"user2\",\"weight\",\"pulse\"\r\n";
   for (const std::string& prefix : {kHeader + "\r\n", kHeader + "\n", "\xEF\xBB\xBF" + kHeader + "\n", quotedHeader}) {
     const std::vector<RideRow> read = ReadRideCsv(prefix + rows);
     ASSERT_EQ(read.size(), 3u);
@@ -172,8 +173,8 @@ TEST(RideJsonWriter, WritesAnArrayOfRideObjects) {
   const nlohmann::json json = nlohmann::json::parse(out.str());
   ASSERT_TRUE(json.is_array());
   ASSERT_EQ(json.size(), rides.size());
-  const char* keys[] = {"date", "bike", "miles", "hours", "minutes", "start", "finish",
-                        "route", "weather", "user1", "user2", "weight", "pulse"};
+  const char* keys[] = {"date",  "bike",    "miles", "hours", "minutes", "start", "finish",
+                        "route", "weather", "user1", "user2", "weight",  "pulse"};
   const int textKeys[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
   for (size_t i = 0; i < rides.size(); ++i) {
     SCOPED_TRACE(i);

@@ -27,7 +27,7 @@ TEST(Cp437Texts, GlyphsOfTheProgramsTable) {
   } cases[] = {
       {"Route 66", "Route 66"},
       {"\x01\x10\x7F", "\u263A\u25BA\u2302"},  // control bytes and 127 are glyphs
-      {std::string(1, '\0'), "\u2007"},       // byte 0: a blank that stays distinct from 32
+      {std::string(1, '\0'), "\u2007"},        // byte 0: a blank that stays distinct from 32
       {"Caf\x82 \xB1\xDB", "Caf\u00E9 \u2592\u2588"},
       {"\xE1\xE6\xFD", "\u00DF\u00B5\u00B2"},
       {"", ""},
@@ -72,9 +72,16 @@ TEST(MilesText, FewestDecimalsThatReadBack) {
     Real6 miles;
     const char* text;
   } cases[] = {
-      {R(0), "0"},         {R(1), "1"},           {R(12.5), "12.5"},         {R(12.3), "12.3"},
-      {R(0.1), "0.1"},     {R(1234.56), "1234.56"}, {R(99999999), "99999999"}, {R(0.001), "0.001"},
-      {R(25.75), "25.75"}, {R(7.05), "7.05"},
+      {R(0), "0"},
+      {R(1), "1"},
+      {R(12.5), "12.5"},
+      {R(12.3), "12.3"},
+      {R(0.1), "0.1"},
+      {R(1234.56), "1234.56"},
+      {R(99999999), "99999999"},
+      {R(0.001), "0.001"},
+      {R(25.75), "25.75"},
+      {R(7.05), "7.05"},
   };
   for (const auto& c : cases) EXPECT_EQ(MilesText(c.miles), c.text);
   // A third has no short form; what is written still reads back to the same bytes.

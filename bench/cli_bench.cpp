@@ -48,14 +48,16 @@ void WriteRide(const fs::path& path, int index, bool tcx) {
   std::string text;
   text.reserve(kPointsPerRide * 140);
   if (tcx) {
-    text += "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/"
-            "TrainingCenterDatabase/v2\"><Activities><Activity Sport=\"Biking\"><Id>" +
-            Utc(start) + "</Id><Lap StartTime=\"" + Utc(start) +
-            "\"><TotalTimeSeconds>14400</TotalTimeSeconds><DistanceMeters>" + std::to_string(100000 + index) +
-            "</DistanceMeters><Track>\n";
+    text +=
+        "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/"
+        "TrainingCenterDatabase/v2\"><Activities><Activity Sport=\"Biking\"><Id>" +
+        Utc(start) + "</Id><Lap StartTime=\"" + Utc(start) +
+        "\"><TotalTimeSeconds>14400</TotalTimeSeconds><DistanceMeters>" + std::to_string(100000 + index) +
+        "</DistanceMeters><Track>\n";
   } else {
-    text += "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
-            "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    text +=
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
   }
   char point[256];
   for (int i = 0; i < kPointsPerRide; ++i) {
@@ -144,8 +146,8 @@ void Import(benchmark::State& state, const std::vector<std::string>& files) {
     state.ResumeTiming();
     if (ImportCommand(line, {devNull, devNull, false}) != 0) state.SkipWithError("import refused a file");
   }
-  state.counters["per_ride"] = benchmark::Counter(
-      kFiles / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_ride"] =
+      benchmark::Counter(kFiles / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["MB"] = static_cast<double>(TotalBytes(files)) / 1e6;
 }
 
@@ -156,8 +158,8 @@ void Read(benchmark::State& state, const std::vector<std::string>& files) {
   Prepare();
   for (auto _ : state)
     for (const std::string& f : files) benchmark::DoNotOptimize(ReadRegularFile(f));
-  state.counters["per_ride"] = benchmark::Counter(
-      kFiles / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_ride"] =
+      benchmark::Counter(kFiles / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["MB"] = static_cast<double>(TotalBytes(files)) / 1e6;
 }
 void BM_ReadGpxBytes(benchmark::State& state) { Read(state, gpxFiles); }

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/program_exit.h"
 #include "cli/commands.h"
 #include "core/app.h"
 #include "platform/console_curses.h"
 #include "platform/folder_lock.h"
 #include "platform/host.h"
-#include "base/program_exit.h"
 
 const char* const kUsageText =
     "Usage: velomar [--dir DIR]                 the menu program (needs a terminal)\n"
@@ -191,16 +191,11 @@ int RunInFolder(CommandLine& line, int (*menuProgram)()) {
   }
   const CommandStreams streams{stdout, stderr, IsTerminal(kStandardErrorFd)};
   switch (line.command) {
-    case Command::Menu:
-      return menuProgram();
-    case Command::Import:
-      return ImportCommand(line, streams);
-    case Command::Export:
-      return ExportCommand(line, streams);
-    case Command::Summary:
-      return SummaryCommand(line, streams);
-    default:
-      return 0;
+    case Command::Menu: return menuProgram();
+    case Command::Import: return ImportCommand(line, streams);
+    case Command::Export: return ExportCommand(line, streams);
+    case Command::Summary: return SummaryCommand(line, streams);
+    default: return 0;
   }
 }
 

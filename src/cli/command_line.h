@@ -26,10 +26,10 @@ struct CommandLine {
   std::vector<std::string> files;  // as given
   std::vector<std::string> paths;  // the same, taken from the caller's folder (set before the command runs)
   // export and summary
-  std::string format;               // export: csv or json; summary: text or csv
+  std::string format;  // export: csv or json; summary: text or csv
   std::optional<std::string> output;
   SummaryGrouping grouping = SummaryGrouping::Year;
-  ListKind groupList = Bike;        // with SummaryGrouping::List
+  ListKind groupList = Bike;            // with SummaryGrouping::List
   std::optional<std::string> from, to;  // as typed
 };
 

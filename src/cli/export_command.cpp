@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "cli/commands.h"
 #include "core/journal.h"
 #include "core/lists.h"
@@ -14,7 +15,6 @@
 #include "exchange/ride_table.h"
 #include "exchange/texts.h"
 #include "platform/files.h"
-#include "base/program_exit.h"
 
 namespace {
 

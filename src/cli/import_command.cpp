@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/program_exit.h"
 #include "cli/commands.h"
 #include "cli/import_rules.h"
 #include "core/journal.h"
@@ -13,7 +14,6 @@
 #include "exchange/activity.h"
 #include "exchange/ride_table.h"
 #include "platform/host.h"
-#include "base/program_exit.h"
 
 namespace {
 
@@ -55,16 +55,15 @@ std::vector<ImportedRide> RidesOfFile(const std::string& bytes) {
       rides.reserve(rows.size());
       for (const RideRow& r : rows) {
         try {
-          rides.push_back(RideFromExportedValues(r.year, r.month, r.day, r.miles, r.hours, r.minutes, r.texts,
-                                                 r.weight, r.pulse));
+          rides.push_back(
+              RideFromExportedValues(r.year, r.month, r.day, r.miles, r.hours, r.minutes, r.texts, r.weight, r.pulse));
         } catch (const RideRefused& e) {
           throw RideRefused{"row " + std::to_string(r.row) + ": " + e.reason};
         }
       }
     } else {
       const Activity activity = ReadActivity(bytes, format);
-      rides.push_back(
-          RideFromDeviceValues(activity.startUtc, activity.distanceMetres, activity.ridingSeconds));
+      rides.push_back(RideFromDeviceValues(activity.startUtc, activity.distanceMetres, activity.ridingSeconds));
     }
   } catch (const ExchangeError& e) {
     throw RideRefused{e.what()};

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr long kLongestRideMinutes = 24 * 60 + 59;  // what the hours and minutes fields can hold
-constexpr double kMostMiles = 99999999;            // the distance prompt's range
+constexpr double kMostMiles = 99999999;             // the distance prompt's range
 
 void CheckYear(int year, int month, int day) {
   if (year < kFirstImportYear || year > kLastImportYear) {

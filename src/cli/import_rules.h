@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 
 // Why a ride, and with it its file, is not imported: one line.
@@ -41,8 +41,7 @@ ImportedRide RideFromDeviceValues(double startUtc, double distanceMetres, double
 // the CSV's: date parts, miles, hours, minutes, the seven texts (UTF-8, by
 // list order Bike..User2), weight and pulse when entered. Throws RideRefused.
 ImportedRide RideFromExportedValues(int year, int month, int day, double miles, int hours, int minutes,
-                                    const std::string (&texts)[7], std::optional<int> weight,
-                                    std::optional<int> pulse);
+                                    const std::string (&texts)[7], std::optional<int> weight, std::optional<int> pulse);
 
 // A text named for an attribute, as a list item: code page 437, cut to 20
 // characters. None when it has a character the code page lacks.

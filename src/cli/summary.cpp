@@ -2,12 +2,12 @@
 
 #include <map>
 
+#include "base/program_exit.h"
 #include "cli/commands.h"
 #include "cli/import_rules.h"
 #include "core/journal.h"
 #include "core/lists.h"
 #include "exchange/texts.h"
-#include "base/program_exit.h"
 
 const char* const kNotDefinedGroup = "(not defined)";
 const char* const kTotalGroup = "Total";
@@ -47,7 +47,9 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string TimeText(long minutes) { return std::to_string(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") + std::to_string(minutes % 60); }
+std::string TimeText(long minutes) {
+  return std::to_string(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") + std::to_string(minutes % 60);
+}
 
 std::FILE* noticeStream = stderr;
 void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velomar: %s\n", text.c_str()); }
@@ -127,7 +129,9 @@ std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryReques
   return result;
 }
 
-double MilesPerHour(const SummaryGroup& group) { return group.minutes > 0 ? group.miles * 60 / static_cast<double>(group.minutes) : 0; }
+double MilesPerHour(const SummaryGroup& group) {
+  return group.minutes > 0 ? group.miles * 60 / static_cast<double>(group.minutes) : 0;
+}
 
 void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vector<SummaryGroup>& groups,
                       const SummaryGroup& total) {
@@ -145,8 +149,7 @@ void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vec
 void WriteSummaryCsv(std::FILE* out, const std::vector<SummaryGroup>& groups, const SummaryGroup& total) {
   std::fputs("group,rides,miles,minutes,mph\n", out);
   auto row = [&](const SummaryGroup& g) {
-    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, g.miles, g.minutes,
-                 MilesPerHour(g));
+    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, g.miles, g.minutes, MilesPerHour(g));
   };
   for (const SummaryGroup& g : groups) row(g);
   row(total);
@@ -157,7 +160,7 @@ int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
   request.grouping = line.grouping;
   request.list = line.groupList;
   const std::pair<const std::optional<std::string>*, DayNumber*> bounds[] = {{&line.from, &request.from},
-                                                                              {&line.to, &request.to}};
+                                                                             {&line.to, &request.to}};
   for (const auto& [typed, day] : bounds) {
     if (!*typed) continue;
     const std::optional<DayNumber> parsed = DateArgument(**typed);

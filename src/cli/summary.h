@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "base/dates.h"
+#include "cli/command_line.h"
 #include "core/rides.h"
 
 struct SummaryGroup {
@@ -20,8 +20,8 @@ struct SummaryGroup {
 struct SummaryRequest {
   SummaryGrouping grouping = SummaryGrouping::Year;
   ListKind list = Bike;
-  DayNumber from = 0;        // 0: from the first ride
-  DayNumber to = 0;          // 0: to the last ride
+  DayNumber from = 0;  // 0: from the first ride
+  DayNumber to = 0;    // 0: to the last ride
 };
 
 // The name of the group of rides whose attribute is not defined.

@@ -46,7 +46,8 @@ TEST(ParseCommandLine, AcceptsEachCommandWithItsOptions) {
          return c.dir == "j" && c.attributes[Bike] == "Red Racer" && c.attributes[User2] == "x" &&
                 !c.attributes[Start] && c.dryRun && c.files.size() == 1;
        }},
-      {"import -- -odd-name.gpx", [](const CommandLine& c) { return c.files == std::vector<std::string>{"-odd-name.gpx"}; }},
+      {"import -- -odd-name.gpx",
+       [](const CommandLine& c) { return c.files == std::vector<std::string>{"-odd-name.gpx"}; }},
       {"export", [](const CommandLine& c) { return c.command == Command::Export && c.format == "csv" && !c.output; }},
       {"export --format json --output out.json",
        [](const CommandLine& c) { return c.format == "json" && c.output == "out.json"; }},
@@ -115,12 +116,32 @@ TEST(ParseCommandLine, RefusesBadUsageWithOneLineNamingTheFault) {
 
 TEST(UsageText, NamesEveryCommandAndOption) {
   const std::string text = kUsageText;
-  for (const char* word :
-       {"import", "export", "summary", "--dir", "VELOMAR_DIR", "--bike", "--start", "--finish", "--route",
-        "--weather", "--user1", "--user2", "--dry-run", "--format csv|json", "--output", "--by", "--from", "--to",
-        "text|csv", "--help", "--version", "64", "65", "75",
-        "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse",
-        "group,rides,miles,minutes,mph"})
+  for (const char* word : {"import",
+                           "export",
+                           "summary",
+                           "--dir",
+                           "VELOMAR_DIR",
+                           "--bike",
+                           "--start",
+                           "--finish",
+                           "--route",
+                           "--weather",
+                           "--user1",
+                           "--user2",
+                           "--dry-run",
+                           "--format csv|json",
+                           "--output",
+                           "--by",
+                           "--from",
+                           "--to",
+                           "text|csv",
+                           "--help",
+                           "--version",
+                           "64",
+                           "65",
+                           "75",
+                           "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse",
+                           "group,rides,miles,minutes,mph"})
     EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

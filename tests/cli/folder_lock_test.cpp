@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "platform/host.h"
 #include "base/program_exit.h"
+#include "platform/host.h"
 
 namespace {
 

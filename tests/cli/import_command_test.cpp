@@ -30,8 +30,8 @@ std::string Gpx(const char* startUtc, int minutes, int hundredthsOfDegree) {
     const time_t t = start + static_cast<time_t>(minutes) * 60 * i / hundredthsOfDegree;
     char when[32], point[160];
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-    std::snprintf(point, sizeof point, "<trkpt lat=\"%.2f\" lon=\"14.00\"><time>%s</time></trkpt>\n",
-                  46 + i / 100.0, when);
+    std::snprintf(point, sizeof point, "<trkpt lat=\"%.2f\" lon=\"14.00\"><time>%s</time></trkpt>\n", 46 + i / 100.0,
+                  when);
     gpx += point;
   }
   return gpx + "</trkseg></trk></gpx>\n";

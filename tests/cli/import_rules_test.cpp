@@ -40,15 +40,15 @@ TEST(RideFromDeviceValues, RoundsLikeTheRideFormAndDatesInTheLocalZone) {
   } cases[] = {
       {"UTC0", kJune12At0230Utc, 1609.344, 3600, 2017, 6, 12, "1", 1, 0},
       {"UTC0", kJune12At0230Utc, 20000, 3599.4, 2017, 6, 12, "12.43", 1, 0},  // 59.99 min
-      {"UTC0", kJune12At0230Utc, 8.05, 90, 2017, 6, 12, "0.01", 0, 2},               // halves round up
+      {"UTC0", kJune12At0230Utc, 8.05, 90, 2017, 6, 12, "0.01", 0, 2},        // halves round up
       {"UTC0", kJune12At0230Utc, 459.52, 89, 2017, 6, 12, "0.29", 0, 1},
-      {"UTC0", kJune12At0230Utc, 160934.4, 89969, 2017, 6, 12, "100", 24, 59},      // the longest time the fields hold
+      {"UTC0", kJune12At0230Utc, 160934.4, 89969, 2017, 6, 12, "100", 24, 59},  // the longest time the fields hold
       // The same instant is still the 11th on the American west coast, and a
       // Tokyo evening in UTC is the next morning there.
       {"PST8PDT", kJune12At0230Utc, 1609.344, 3600, 2017, 6, 11, "1", 1, 0},
       {"JST-9", kJune12At0230Utc - 6.5 * 3600, 1609.344, 3600, 2017, 6, 12, "1", 1, 0},
-      {"UTC0", 252460800, 1609.344, 60, 1978, 1, 1, "1", 0, 1},                        // the first day shown
-      {"UTC0", 3408220799.5, 1609.344, 60, 2077, 12, 31, "1", 0, 1},                   // the last, sub-seconds kept
+      {"UTC0", 252460800, 1609.344, 60, 1978, 1, 1, "1", 0, 1},       // the first day shown
+      {"UTC0", 3408220799.5, 1609.344, 60, 2077, 12, 31, "1", 0, 1},  // the last, sub-seconds kept
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.tz) + " " + std::to_string(k.metres) + " m " + std::to_string(k.seconds) + " s");
@@ -70,7 +70,7 @@ TEST(RideFromDeviceValues, RefusesWhatTheRideFormCouldNotHold) {
     double startUtc, metres, seconds;
     const char* reasonHas;
   } cases[] = {
-      {-2177452800, 5000, 600, "1901"},            // a device without a fix
+      {-2177452800, 5000, 600, "1901"},  // a device without a fix
       {252460799, 5000, 600, "1977"},
       {3408220800, 5000, 600, "2078"},
       {kJune12At0230Utc, 8.0, 600, "0.00 miles"},  // 0.00497 miles
@@ -95,8 +95,7 @@ TEST(RideFromDeviceValues, RefusesWhatTheRideFormCouldNotHold) {
 }
 
 TEST(RideFromExportedValues, KeepsMilesExactlyAndTextsAsItems) {
-  const std::string texts[7] = {"Trek 520", "", "Home", "Lakeside loop via the old mill road", "Sunny", "",
-                                "Café"};
+  const std::string texts[7] = {"Trek 520", "", "Home", "Lakeside loop via the old mill road", "Sunny", "", "Café"};
   const ImportedRide ride = RideFromExportedValues(1996, 2, 29, 12.3456789, 24, 59, texts, 165, 72);
   EXPECT_EQ(ride.date, DayNumberOfCalendarDate(1996, 2, 29));
   EXPECT_EQ(ride.miles, DoubleToReal6(12.3456789));
@@ -122,18 +121,12 @@ TEST(RideFromExportedValues, RefusesRowsTheJournalCannotHold) {
     std::optional<int> weight, pulse;
     const char* reasonHas;
   } cases[] = {
-      {1977, 12, 31, 5, 1, 0, plain, {}, {}, "1977"},
-      {2078, 1, 1, 5, 1, 0, plain, {}, {}, "2078"},
-      {1997, 2, 29, 5, 1, 0, plain, {}, {}, "calendar"},
-      {1997, 13, 1, 5, 1, 0, plain, {}, {}, "calendar"},
-      {1997, 1, 1, 0, 1, 0, plain, {}, {}, "miles"},
-      {1997, 1, 1, 1e9, 1, 0, plain, {}, {}, "miles"},
-      {1997, 1, 1, 5, 25, 0, plain, {}, {}, "hours"},
-      {1997, 1, 1, 5, 1, 60, plain, {}, {}, "minutes"},
-      {1997, 1, 1, 5, 0, 0, plain, {}, {}, "riding time"},
-      {1997, 1, 1, 5, 1, 0, foreign, {}, {}, "character"},
-      {1997, 1, 1, 5, 1, 0, plain, 1000, {}, "weight"},
-      {1997, 1, 1, 5, 1, 0, plain, {}, 256, "pulse"},
+      {1977, 12, 31, 5, 1, 0, plain, {}, {}, "1977"},      {2078, 1, 1, 5, 1, 0, plain, {}, {}, "2078"},
+      {1997, 2, 29, 5, 1, 0, plain, {}, {}, "calendar"},   {1997, 13, 1, 5, 1, 0, plain, {}, {}, "calendar"},
+      {1997, 1, 1, 0, 1, 0, plain, {}, {}, "miles"},       {1997, 1, 1, 1e9, 1, 0, plain, {}, {}, "miles"},
+      {1997, 1, 1, 5, 25, 0, plain, {}, {}, "hours"},      {1997, 1, 1, 5, 1, 60, plain, {}, {}, "minutes"},
+      {1997, 1, 1, 5, 0, 0, plain, {}, {}, "riding time"}, {1997, 1, 1, 5, 1, 0, foreign, {}, {}, "character"},
+      {1997, 1, 1, 5, 1, 0, plain, 1000, {}, "weight"},    {1997, 1, 1, 5, 1, 0, plain, {}, 256, "pulse"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.reasonHas);
@@ -197,7 +190,11 @@ TEST(ExistingItem, MatchesTheRealItemsByExactText) {
 }
 
 TEST(ItemTextOf, ConvertsToTheCodePageAndCutsToTwentyCharacters) {
-  EXPECT_EQ(ItemTextOf("Straße über Köln und Bonn"), "Stra\xE1" "e \x81" "ber K\x94" "ln und");
+  EXPECT_EQ(ItemTextOf("Straße über Köln und Bonn"),
+            "Stra\xE1"
+            "e \x81"
+            "ber K\x94"
+            "ln und");
   EXPECT_EQ(ItemTextOf("plain"), "plain");
   EXPECT_FALSE(ItemTextOf("\xF0\x9F\x9A\xB2"));  // a bicycle emoji
   EXPECT_FALSE(ItemTextOf("\xC3"));              // cut UTF-8

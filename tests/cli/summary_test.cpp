@@ -66,7 +66,7 @@ void ExpectGroups(const std::vector<SummaryGroup>& groups, const std::vector<Exp
 const std::vector<RideValues> kRides = {
     {2015, 12, 31, 10, 0, 30, 1},
     {2016, 1, 1, 20, 1, 0, 2},
-    {2016, 1, 15, 5, 0, 30, 3},   // the "Add New Option" entry: not defined
+    {2016, 1, 15, 5, 0, 30, 3},  // the "Add New Option" entry: not defined
     {2016, 2, 1, 7.5, 0, 30, 1},
     {2016, 2, 2, 2.5, 0, 10, 0},  // a number outside the list (damaged file): not defined either
 };
@@ -142,11 +142,9 @@ TEST_F(SummaryTest, TextColumnsLineUpWhateverTheNames) {
   Chain(kRides);
   SummaryGroup total;
   const auto groups = Summarise(First(), {SummaryGrouping::List, Bike}, total);
-  const std::string text = Written(
-      [](std::FILE* out, const std::vector<SummaryGroup>& g, const SummaryGroup& t) {
-        WriteSummaryText(out, "Bike", g, t);
-      },
-      groups, total);
+  const std::string text = Written([](std::FILE* out, const std::vector<SummaryGroup>& g,
+                                      const SummaryGroup& t) { WriteSummaryText(out, "Bike", g, t); },
+                                   groups, total);
   // Every line ends at the same column: the speed is right-aligned.
   size_t start = 0, width = std::string::npos;
   int lines = 0;
@@ -169,11 +167,20 @@ TEST(DateArgument, TakesIsoAndTheRideFormsShortDate) {
     const char* text;
     int year, month, day;  // 0: refused
   } cases[] = {
-      {"2016-02-29", 2016, 2, 29}, {"1978-01-01", 1978, 1, 1}, {"02/29/16", 2016, 2, 29},
-      {"12/31/77", 2077, 12, 31},  {"01/01/78", 1978, 1, 1},   {"2015-02-29", 0, 0, 0},
-      {"2016-13-01", 0, 0, 0},     {"2016-1-01", 0, 0, 0},     {"2/29/16", 0, 0, 0},
-      {"02/30/16", 0, 0, 0},       {"", 0, 0, 0},              {"2016-02-29x", 0, 0, 0},
-      {"20160229", 0, 0, 0},       {"1899-12-31", 0, 0, 0},
+      {"2016-02-29", 2016, 2, 29},
+      {"1978-01-01", 1978, 1, 1},
+      {"02/29/16", 2016, 2, 29},
+      {"12/31/77", 2077, 12, 31},
+      {"01/01/78", 1978, 1, 1},
+      {"2015-02-29", 0, 0, 0},
+      {"2016-13-01", 0, 0, 0},
+      {"2016-1-01", 0, 0, 0},
+      {"2/29/16", 0, 0, 0},
+      {"02/30/16", 0, 0, 0},
+      {"", 0, 0, 0},
+      {"2016-02-29x", 0, 0, 0},
+      {"20160229", 0, 0, 0},
+      {"1899-12-31", 0, 0, 0},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.text);

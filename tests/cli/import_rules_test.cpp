@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "screen/screen.h"
+
 namespace {
 
 // Sets TZ for one test and puts the old one back.
@@ -61,6 +63,20 @@ TEST(RideFromDeviceValues, RoundsLikeTheRideFormAndDatesInTheLocalZone) {
     EXPECT_EQ(ride.weight, 0);
     EXPECT_EQ(ride.pulse, 0);
     for (int kind = Bike; kind <= User2; ++kind) EXPECT_FALSE(ride.texts[kind]);
+  }
+}
+
+TEST(RideFromDeviceValues, StoresEveryDistanceAsTheDistancePromptWouldStoreItsText) {
+  TimeZone zone("UTC0");
+  // Every hundredth up to 2,000 miles, then a sparser walk to the prompt's limit.
+  for (long h = 1; h <= 99999999 * 100L; h += h < 200000 ? 1 : 7919 * (h / 200000)) {
+    const std::string typed = std::to_string(h / 100) + "." + (h % 100 < 10 ? "0" : "") + std::to_string(h % 100);
+    const ImportedRide ride =
+        RideFromDeviceValues(kJune12At0230Utc, static_cast<double>(h) / 100 * kMetresPerMile, 600);
+    if (ride.miles != DoubleToReal6(TextToReal(typed))) {
+      ADD_FAILURE() << typed << " miles stored differently";
+      break;
+    }
   }
 }
 

@@ -27,6 +27,8 @@ constexpr KeyCode KeyAltD = 160;
 constexpr KeyCode KeyAltZ = 172;      // scan 44; Alt+X 173 ... Alt+M 178
 constexpr KeyCode KeyF1 = 187;        // scan 59
 constexpr KeyCode KeyF10 = 196;       // scan 68
+// F1 to F10 by number.
+constexpr KeyCode KeyF(int n) { return static_cast<KeyCode>(KeyF1 + n - 1); }
 constexpr KeyCode KeyHome = 199;
 constexpr KeyCode KeyUp = 200;
 constexpr KeyCode KeyPgUp = 201;

@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/grid.h"
+#include "base/keys.h"
 #include "platform/chart_display.h"
 #include "platform/cp437.h"
 #include "platform/terminal_input.h"
@@ -54,6 +56,15 @@ std::string CapString(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
+}
+
+// The shape the cursor had before the program set one. Where shapes are set
+// with DECSCUSR, 0 is the terminal's own default (the user's choice, in tmux,
+// VTE, kitty and xterm alike); xterm's description gives the steady block
+// instead, which is not what every user had.
+std::string CursorStyleReset(const std::string& set, const std::string& reset) {
+  if (set.find(" q") != std::string::npos) return "\x1b[0 q";
+  return reset;
 }
 
 }  // namespace
@@ -117,6 +128,7 @@ struct CursesConsole::State {
   bool tooSmall = false;
 
   std::string setCursorStyle, resetCursorStyle;
+  std::string modesOn, modesOff;  // empty for a terminal without mouse reports
   int shownStyle = -1;
   bool hasExitCa = false;
   bool kittyImageShown = false;
@@ -125,6 +137,16 @@ struct CursesConsole::State {
   int imageWidth = 0, imageHeight = 0;
   bool imageShowing = false;
   bool DrawImage(std::string* reason);
+  bool ResolveTerminal(const char* term, std::string* error);
+  bool StartCurses(const char* term, std::string* error);
+  void TakeTtyModes();
+  void SetUpColourPairs();
+  void BuildGlyphTable();
+  void ReadCapabilities();
+  void ArmRestore();
+  void GiveBack();
+  void TakeBack();
+  void Suspend();
   bool queriedAttributes = false;
   std::string deviceAttributes;
 
@@ -277,6 +299,179 @@ struct CursesConsole::State {
 
 CursesConsole::CursesConsole(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
+// The type must be known and able to move the cursor: on a dumb terminal or a
+// printing one, curses would start and the screen would stay blank. Asked of
+// the description alone, before curses touches the tty.
+bool CursesConsole::State::ResolveTerminal(const char* term, std::string* error) {
+  if (term == nullptr || *term == '\0') {
+    if (error) *error = "the terminal type is not known (TERM is not set)";
+    return false;
+  }
+  // The window size comes from the terminal itself, not from LINES or COLUMNS,
+  // and not from the description either: the Linux console's names no size.
+  use_env(TRUE);
+  use_tioctl(TRUE);
+  int found = 0;
+  if (setupterm(term, outFd, &found) != OK) {
+    if (error) *error = std::string("the terminal type \"") + term + "\" is unknown or cannot move the cursor";
+    return false;
+  }
+  const bool addressable = !CapString("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) {
+    if (error)
+      *error = std::string("the terminal type \"") + term +
+               "\" cannot move the cursor; start Velomar in a terminal such as xterm or the Linux console";
+    return false;
+  }
+  return true;
+}
+
+bool CursesConsole::State::StartCurses(const char* term, std::string* error) {
+  inFile = fdopen(dup(inFd), "r");
+  outFile = fdopen(dup(outFd), "w");
+  if (inFile == nullptr || outFile == nullptr) {
+    if (error) *error = std::string("cannot open the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  screen = newterm(term, outFile, inFile);
+  if (screen == nullptr) {
+    if (error) *error = std::string("the terminal type \"") + term + "\" is unknown or cannot move the cursor";
+    return false;
+  }
+  set_term(screen);
+  active = true;
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  typeahead(-1);
+  scrollok(stdscr, FALSE);
+  return true;
+}
+
+void CursesConsole::State::TakeTtyModes() {
+  termios t{};
+  if (tcgetattr(inFd, &t) != 0) return;
+  // Ctrl+C stops the program and Ctrl+Z suspends it; every other control key
+  // is a key for it.
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
+  t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(inFd, TCSANOW, &t);
+  def_prog_mode();
+}
+
+void CursesConsole::State::SetUpColourPairs() {
+  if (!has_colors() || start_color() != OK) return;
+  // Pair 0 is black on black, sent as those colours and never as "the
+  // terminal's default", which under a light theme would not be black.
+  int colours = COLORS >= 16 && COLOR_PAIRS >= 256 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
+  if (colours == 0) return;
+  depth = colours == 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
+  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int bg = 0; bg < colours; ++bg)
+    for (int fg = 0; fg < colours; ++fg)
+      if (fg + bg > 0) init_pair(static_cast<short>(fg + colours * bg), static_cast<short>(fg), static_cast<short>(bg));
+}
+
+void CursesConsole::State::BuildGlyphTable() {
+  for (int b = 0; b < 256; ++b) {
+    char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
+    if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
+      glyph[b] = static_cast<wchar_t>(u);
+      continue;
+    }
+    Cp437StandIn standIn = Cp437ToStandIn(static_cast<uint8_t>(b));
+    if (standIn.acs != 0 && !utf8) {
+      chtype v = NCURSES_ACS(standIn.acs);
+      glyph[b] = static_cast<wchar_t>(v & A_CHARTEXT);
+      glyphAttr[b] = v & A_ALTCHARSET;
+      if (glyph[b] < 32 || glyph[b] > 126) glyph[b] = standIn.ascii, glyphAttr[b] = 0;
+    } else {
+      glyph[b] = standIn.ascii;
+    }
+  }
+}
+
+void CursesConsole::State::ReadCapabilities() {
+  // Keys the terminal's description names, for terminals the built-in table misses.
+  static constexpr struct {
+    const char* cap;
+    uint8_t key;
+  } kKeyCaps[] = {
+      {"khome", KeyHome},    {"kend", KeyEnd},       {"kpp", KeyPgUp},  {"knp", KeyPgDn},  {"kich1", KeyIns},
+      {"kdch1", KeyDel},     {"kcuu1", KeyUp},       {"kcud1", KeyDown}, {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
+      {"kcbt", KeyShiftTab}, {"kLFT5", KeyCtrlLeft}, {"kRIT5", KeyCtrlRight}, {"kf1", KeyF(1)}, {"kf2", KeyF(2)},
+      {"kf3", KeyF(3)},      {"kf4", KeyF(4)},       {"kf5", KeyF(5)},  {"kf6", KeyF(6)},  {"kf7", KeyF(7)},
+      {"kf8", KeyF(8)},      {"kf9", KeyF(9)},       {"kf10", KeyF10},
+  };
+  for (const auto& k : kKeyCaps) {
+    std::string seq = CapString(k.cap);
+    if (!seq.empty()) input.extraKeys.emplace_back(seq, k.key);
+  }
+  setCursorStyle = CapString("Ss");
+  resetCursorStyle = CursorStyleReset(setCursorStyle, CapString("Se"));
+  hasExitCa = !CapString("rmcup").empty();
+  // A terminal whose description names no mouse key sends no mouse reports;
+  // the xterm modes would only be noise to it (a VT100 may show them).
+  if (!CapString("kmous").empty()) {
+    modesOn = kModesOn;
+    modesOff = kModesOff;
+  }
+}
+
+void CursesConsole::State::ArmRestore() {
+  WriteRaw(modesOn);
+  if (handleSignals && haveOriginal)
+    ArmTerminalRestore(outFd, original,
+                       modesOff + resetCursorStyle + CapString("sgr0") + CapString("cnorm") + CapString("rmcup"));
+}
+
+void CursesConsole::State::GiveBack() {
+  if (kittyImageShown) WriteRaw("\x1b_Ga=d\x1b\\");
+  kittyImageShown = false;
+  if (!hasExitCa) {
+    // No separate screen to leave: clear ours so what follows is readable.
+    werase(stdscr);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  endwin();
+  WriteRaw(modesOff + resetCursorStyle);
+  shownStyle = -1;
+  if (haveOriginal) tcsetattr(inFd, TCSADRAIN, &original);
+}
+
+// The terminal may have been used by anything meanwhile: its modes are set
+// again and every cell is sent again.
+void CursesConsole::State::TakeBack() {
+  reset_prog_mode();
+  WriteRaw(modesOn);
+  shownStyle = -1;
+  CheckSize();
+}
+
+void CursesConsole::State::Suspend() {
+  // Ctrl+Z stops a wrapper script of the same job at once, and its shell may
+  // take the terminal while it is still in our modes. With SIGTTOU blocked the
+  // restore is done all the same instead of stopping halfway, raw.
+  sigset_t ttou, mask;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &mask);
+  GiveBack();
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  // A second Ctrl+Z meanwhile asks for the same stop, not for one after fg.
+  TakeSuspend();
+  StopUntilContinued();
+  TakeContinued();
+  TakeBack();
+}
+
 std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const CursesConsoleOptions& options,
                                                    std::string* error) {
   auto s = std::make_unique<State>();
@@ -288,108 +483,16 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
   s->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   s->input.utf8 = s->utf8;
   s->haveOriginal = tcgetattr(inFd, &s->original) == 0;
-
   // Ours before curses starts, so curses leaves them to us.
   if (s->handleSignals) InstallTerminalSignals();
 
   const char* term = options.term != nullptr ? options.term : std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    if (error) *error = "the terminal type is not known (TERM is not set)";
-    return nullptr;
-  }
-  // The window size comes from the terminal itself, not from LINES or COLUMNS,
-  // and not from the description either: the Linux console's names no size.
-  use_env(TRUE);
-  use_tioctl(TRUE);
-  s->inFile = fdopen(dup(inFd), "r");
-  s->outFile = fdopen(dup(outFd), "w");
-  if (s->inFile == nullptr || s->outFile == nullptr) {
-    if (error) *error = std::string("cannot open the terminal: ") + std::strerror(errno);
-    return nullptr;
-  }
-  s->screen = newterm(term, s->outFile, s->inFile);
-  if (s->screen == nullptr) {
-    if (error) *error = std::string("the terminal type \"") + term + "\" is unknown or cannot move the cursor";
-    return nullptr;
-  }
-  set_term(s->screen);
-  s->active = true;
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
-  typeahead(-1);
-  scrollok(stdscr, FALSE);
-  termios t{};
-  if (tcgetattr(inFd, &t) == 0) {
-    // Ctrl+C stops the program; every other control key is a key for it.
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
-    t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
-    t.c_cc[VQUIT] = _POSIX_VDISABLE;
-    t.c_cc[VSUSP] = _POSIX_VDISABLE;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(inFd, TCSANOW, &t);
-    def_prog_mode();
-  }
-
-  if (has_colors() && start_color() == OK) {
-    // Pair 0 is black on black, sent as those colours and never as "the
-    // terminal's default", which under a light theme would not be black.
-    int colours = COLORS >= 16 && COLOR_PAIRS >= 256 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
-    if (colours > 0) {
-      s->depth = colours == 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
-      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-      for (int bg = 0; bg < colours; ++bg)
-        for (int fg = 0; fg < colours; ++fg)
-          if (fg + bg > 0)
-            init_pair(static_cast<short>(fg + colours * bg), static_cast<short>(fg), static_cast<short>(bg));
-    }
-  }
-
-  for (int b = 0; b < 256; ++b) {
-    char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
-    if (s->utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
-      s->glyph[b] = static_cast<wchar_t>(u);
-      continue;
-    }
-    Cp437StandIn standIn = Cp437ToStandIn(static_cast<uint8_t>(b));
-    if (standIn.acs != 0 && !s->utf8) {
-      chtype v = NCURSES_ACS(standIn.acs);
-      s->glyph[b] = static_cast<wchar_t>(v & A_CHARTEXT);
-      s->glyphAttr[b] = v & A_ALTCHARSET;
-      if (s->glyph[b] < 32 || s->glyph[b] > 126) s->glyph[b] = standIn.ascii, s->glyphAttr[b] = 0;
-    } else {
-      s->glyph[b] = standIn.ascii;
-    }
-  }
-
-  // Keys the terminal's description names, for terminals the built-in table misses.
-  static constexpr struct {
-    const char* cap;
-    uint8_t key;
-  } kKeyCaps[] = {
-      {"khome", 199}, {"kend", 207}, {"kpp", 201},  {"knp", 209},  {"kich1", 210}, {"kdch1", 211},
-      {"kcuu1", 200}, {"kcud1", 208}, {"kcub1", 203}, {"kcuf1", 205}, {"kcbt", 143},  {"kLFT5", 243},
-      {"kRIT5", 244}, {"kf1", 187},  {"kf2", 188},  {"kf3", 189},  {"kf4", 190},  {"kf5", 191},
-      {"kf6", 192},  {"kf7", 193},  {"kf8", 194},  {"kf9", 195},  {"kf10", 196},
-  };
-  for (const auto& k : kKeyCaps) {
-    std::string seq = CapString(k.cap);
-    if (!seq.empty()) s->input.extraKeys.emplace_back(seq, k.key);
-  }
-
-  s->setCursorStyle = CapString("Ss");
-  s->resetCursorStyle = CapString("Se");
-  if (s->resetCursorStyle.empty() && !s->setCursorStyle.empty()) s->resetCursorStyle = "\x1b[0 q";
-  s->hasExitCa = !CapString("rmcup").empty();
-
-  s->WriteRaw(kModesOn);
-  if (s->handleSignals && s->haveOriginal)
-    ArmTerminalRestore(outFd, s->original,
-                       std::string(kModesOff) + s->resetCursorStyle + CapString("sgr0") + CapString("cnorm") +
-                           CapString("rmcup"));
+  if (!s->ResolveTerminal(term, error) || !s->StartCurses(term, error)) return nullptr;
+  s->TakeTtyModes();
+  s->SetUpColourPairs();
+  s->BuildGlyphTable();
+  s->ReadCapabilities();
+  s->ArmRestore();
   s->CheckSize();
   return std::unique_ptr<CursesConsole>(new CursesConsole(std::move(s)));
 }
@@ -447,6 +550,10 @@ InputEvent CursesConsole::ReadEvent(int timeoutMs) {
         Restore();
         EndBySignal(sig);
       }
+      if (TakeSuspend())
+        s.Suspend();
+      else if (TakeContinued())
+        s.TakeBack();  // stopped by someone else: whatever ran meanwhile may have changed the terminal
       if (TakeResize()) s.CheckSize();
     }
     if (r <= 0) continue;
@@ -539,15 +646,6 @@ void CursesConsole::Restore() {
   State& s = *s_;
   if (!s.active) return;
   s.active = false;
-  if (s.kittyImageShown) s.WriteRaw("\x1b_Ga=d\x1b\\");
-  if (!s.hasExitCa) {
-    // No separate screen to leave: clear ours so what follows is readable.
-    werase(stdscr);
-    wnoutrefresh(stdscr);
-    doupdate();
-  }
-  endwin();
-  s.WriteRaw(std::string(kModesOff) + s.resetCursorStyle);
-  if (s.haveOriginal) tcsetattr(s.inFd, TCSADRAIN, &s.original);
+  s.GiveBack();
   if (s.handleSignals) DisarmTerminalRestore();
 }

@@ -10,12 +10,11 @@
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t stopSignal = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t suspendAsked = 0;
+volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t armed = 0;
 
 // Filled before `armed` is set, read only by handlers after that.
@@ -25,6 +24,8 @@ char restoreBytes[512];
 size_t restoreLength = 0;
 
 struct sigaction previous[NSIG];
+// Signals of course End that the program was started with ignored.
+bool ignoredAtStart[NSIG];
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -50,6 +51,22 @@ void Wake() {
   errno = saved;
 }
 
+void Unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, &previous[sig]);
+}
+
 void OnStop(int sig) {
   if (stopSignal != 0 || !armed) {
     // Asked again, or nobody is waiting for keys: end now.
@@ -59,6 +76,35 @@ void OnStop(int sig) {
     return;
   }
   stopSignal = sig;
+  Wake();
+}
+
+void OnSuspend(int);
+
+// The default stop, from a handler or from ordinary code: SIGTSTP goes to its
+// default action for as long as the process is stopped.
+void StopNow() {
+  const int saved = errno;
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  Unblock(SIGTSTP);
+  // Stopped here; continued, the handler is ours again.
+  Handle(SIGTSTP, OnSuspend);
+  errno = saved;
+}
+
+void OnSuspend(int) {
+  if (!armed) {
+    // The terminal is not in the program's modes: stop at once as usual.
+    StopNow();
+    return;
+  }
+  suspendAsked = 1;
+  Wake();
+}
+
+void OnContinue(int) {
+  continued = 1;
   Wake();
 }
 
@@ -74,16 +120,47 @@ void OnCrash(int sig) {
   raise(sig);
 }
 
-void Handle(int sig, void (*handler)(int)) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, &previous[sig]);
-}
+bool IsRealTime(int sig) { return sig >= SIGRTMIN && sig <= SIGRTMAX; }
 
 }  // namespace
+
+SignalCourse CourseOfSignal(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGTERM:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGXCPU:
+    case SIGIO:
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+      return SignalCourse::End;
+    case SIGSEGV:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS: return SignalCourse::Crash;
+    case SIGXFSZ: return SignalCourse::Ignore;
+    case SIGTSTP: return SignalCourse::Suspend;
+    case SIGCONT: return SignalCourse::Continue;
+    case SIGWINCH: return SignalCourse::Resize;
+    default:
+      // Nobody sends real-time signals to this program; their default is to end it.
+      return IsRealTime(sig) ? SignalCourse::End : SignalCourse::Leave;
+  }
+}
 
 void InstallTerminalSignals() {
   if (wakePipe[0] < 0 && pipe(wakePipe) == 0) {
@@ -92,13 +169,21 @@ void InstallTerminalSignals() {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int sig : kStopSignals) Handle(sig, OnStop);
-  for (int sig : kCrashSignals) Handle(sig, OnCrash);
-  Handle(SIGWINCH, OnResize);
-  // Suspending would leave the terminal in the program's modes under the shell.
-  signal(SIGTSTP, SIG_IGN);
-  signal(SIGTTIN, SIG_IGN);
-  signal(SIGTTOU, SIG_IGN);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    switch (CourseOfSignal(sig)) {
+      case SignalCourse::End:
+        Handle(sig, OnStop);
+        ignoredAtStart[sig] = previous[sig].sa_handler == SIG_IGN;
+        if (ignoredAtStart[sig]) sigaction(sig, &previous[sig], nullptr);
+        break;
+      case SignalCourse::Crash: Handle(sig, OnCrash); break;
+      case SignalCourse::Ignore: signal(sig, SIG_IGN); break;
+      case SignalCourse::Suspend: Handle(sig, OnSuspend); break;
+      case SignalCourse::Continue: Handle(sig, OnContinue); break;
+      case SignalCourse::Resize: Handle(sig, OnResize); break;
+      case SignalCourse::Leave: break;
+    }
+  }
 }
 
 void ArmTerminalRestore(int fd, const termios& original, const std::string& bytes) {
@@ -112,7 +197,10 @@ void ArmTerminalRestore(int fd, const termios& original, const std::string& byte
 
 void DisarmTerminalRestore() {
   armed = 0;
-  for (int sig : kStopSignals) signal(sig, SIG_DFL);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if ((CourseOfSignal(sig) == SignalCourse::End && !ignoredAtStart[sig]) ||
+        CourseOfSignal(sig) == SignalCourse::Suspend)
+      signal(sig, SIG_DFL);
 }
 
 int SignalWakeFd() { return wakePipe[0]; }
@@ -131,12 +219,23 @@ bool TakeResize() {
   return true;
 }
 
+bool TakeSuspend() {
+  if (!suspendAsked) return false;
+  suspendAsked = 0;
+  return true;
+}
+
+bool TakeContinued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
+
+void StopUntilContinued() { StopNow(); }
+
 void EndBySignal(int sig) {
   signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  Unblock(sig);
   raise(sig);
   _exit(128 + sig);
 }

@@ -8,6 +8,46 @@ rc=$?
 [ "$rc" = 4 ] || vm_fail "stdin /dev/null gave exit code $rc, expected 4"
 case $out in *"not a terminal"*) ;; *) vm_fail "no clear message: $out" ;; esac
 
+# Terminals that cannot move the cursor are refused like an unknown type,
+# with the tty as it was.
+for refused in "dumb:cannot move the cursor" "no-such-terminal:is unknown"; do
+  term=${refused%%:*}
+  vm_start "$term"
+  vm_expect_exit 4
+  grep -qF "the terminal type \"$term\" ${refused#*:}" "$VM_TMP/stderr" ||
+    vm_fail "$term: no clear message: $(cat "$VM_TMP/stderr")"
+  vm_expect_terminal_restored
+  vm_tmux kill-server
+done
+
+# The xterm modes (all-motion mouse, SGR mouse encoding, meta sends Esc) go
+# only to terminals that send mouse reports, and are switched off at the end.
+# The cursor is left in the terminal's own shape, not in the block the
+# program showed.
+modes_on='\033[?1003h \033[?1006h \033[?1036h'
+modes_off='\033[?1003l \033[?1006l \033[?1036l'
+for term in xterm-256color vt100; do
+  VM_CAPTURE=1 vm_start "$term"
+  vm_skip_opening
+  vm_wait_row 2 "ride Data"
+  [ "$term" = vt100 ] && [ "$(vm_pane_flag mouse_all_flag)" = 1 ] && vm_fail "$term: mouse reports switched on"
+  vm_exit_via_menu
+  vm_expect_terminal_restored
+  for seq in $modes_on $modes_off; do
+    if [ "$term" = vt100 ]; then
+      vm_output_has "$seq" && vm_fail "$term was sent $(printf %q "$(printf "$seq")")"
+    else
+      vm_output_has "$seq" || vm_fail "$term was not sent $(printf %q "$(printf "$seq")")"
+    fi
+  done
+  if [ "$term" = xterm-256color ]; then
+    # The last cursor shape sent is the terminal's default.
+    last=$(LC_ALL=C grep -ao "$(printf '\033')\[[0-9] q" "$VM_TMP/output" | tail -1)
+    [ "$last" = "$(printf '\033[0 q')" ] || vm_fail "the last cursor shape sent was $(printf %q "$last"), not the default"
+  fi
+  vm_tmux kill-server
+done
+
 # Too small: the request, then the screen once the window is large enough.
 vm_start xterm-256color 70 20
 vm_wait_for "at least 80 columns"

@@ -112,10 +112,18 @@ vm_check_sanitizers() {
 # VM_LANG (default C.UTF-8) is the locale the program runs in; VM_TERMINFO,
 # if set, a directory of terminal descriptions searched first; VM_ASAN_OPTIONS,
 # if set, more sanitizer options (handle_segv=0 lets a SIGSEGV take its course).
+# VM_ULIMIT_F, if set, is the file size limit the program runs under (sh's
+# ulimit -f, in 512-byte blocks). VM_CAPTURE=1 records every byte the program
+# sends to the terminal in $VM_TMP/output, from its first one. VM_JOB_CONTROL=1
+# types the command at an interactive shell with job control, so the program is
+# a job of its own: Ctrl+Z stops it and `fg` brings it back; with
+# VM_BACKGROUND=1 as well, it is started in the background (`velomar &`).
+# The tty settings just before the program and just after it are kept in
+# $VM_TMP/stty.before and stty.after (stty -g).
 vm_start() {
   local term=${1:-xterm-256color} cols=${2:-80} rows=${3:-25}
   VM_TERM=$term
-  rm -f "$VM_TMP/rc" "$VM_TMP/pid"
+  rm -f "$VM_TMP/rc" "$VM_TMP/pid" "$VM_TMP/go" "$VM_TMP/output" "$VM_TMP/stty.before" "$VM_TMP/stty.after"
   cat >"$VM_TMP/run.sh" <<EOF
 #!/bin/sh
 cd "$VM_WORK" || exit 1
@@ -123,23 +131,48 @@ export TERM='$term' LANG='${VM_LANG:-C.UTF-8}' LC_ALL='${VM_LANG:-C.UTF-8}'
 ${VM_TERMINFO:+export TERMINFO='$VM_TERMINFO'}
 # Ctrl+C reaches the whole foreground group: this shell must outlive it to note the exit code.
 trap : INT QUIT
+${VM_CAPTURE:+while [ ! -e "$VM_TMP/go" ]; do sleep 0.05; done}
+stty -g > "$VM_TMP/stty.before"
 export ASAN_OPTIONS='log_path=$VM_TMP/asan:detect_leaks=1${VM_ASAN_OPTIONS:+:$VM_ASAN_OPTIONS}' UBSAN_OPTIONS='print_stacktrace=1:log_path=$VM_TMP/asan'
+${VM_ULIMIT_F:+ulimit -f $VM_ULIMIT_F}
 sh -c 'echo \$\$ > "$VM_TMP/pid"; exec "\$0"' "$VELOMAR" 2>"$VM_TMP/stderr"
-echo \$? > "$VM_TMP/rc.tmp" && mv "$VM_TMP/rc.tmp" "$VM_TMP/rc"
+echo \$? > "$VM_TMP/rc.tmp"
+stty -g > "$VM_TMP/stty.after"
+mv "$VM_TMP/rc.tmp" "$VM_TMP/rc"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 trap - INT QUIT
 PS1='$ ' exec sh -i
 EOF
   chmod +x "$VM_TMP/run.sh"
+  local first="$VM_TMP/run.sh"
+  VM_JOB=${VM_JOB_CONTROL:-0}
+  if [ "$VM_JOB" = 1 ]; then
+    first="env PS1='$ ' sh -i"
+    # The lines of run.sh before and after the program, run by the shell itself.
+    sed -n '/^cd /,/^export ASAN/p' "$VM_TMP/run.sh" >"$VM_TMP/setup.sh"
+  fi
   # -u: the pane is UTF-8 whatever locale the test itself runs in.
-  vm_tmux -u new-session -d -s "$VM_SESSION" -x "$cols" -y "$rows" "$VM_TMP/run.sh" ||
+  vm_tmux -u new-session -d -s "$VM_SESSION" -x "$cols" -y "$rows" "$first" ||
     vm_fail "tmux could not start"
   vm_tmux set-option -g status off >/dev/null
   vm_tmux set-option -g escape-time 0 >/dev/null
   vm_tmux set-window-option -g aggressive-resize off >/dev/null 2>&1 || true
+  if [ "${VM_CAPTURE:-0}" = 1 ]; then
+    vm_tmux pipe-pane -t "$VM_SESSION" "cat > '$VM_TMP/output'" || vm_fail "tmux could not record the pane"
+    touch "$VM_TMP/go"
+  fi
+  if [ "$VM_JOB" = 1 ]; then
+    vm_wait_for '$'
+    vm_type ". '$VM_TMP/setup.sh'; sh -c 'echo \$\$ > \"$VM_TMP/pid\"; exec \"\$0\"' '$VELOMAR' 2>'$VM_TMP/stderr'${VM_BACKGROUND:+ &}"
+    vm_keys Enter
+  fi
   vm_wait_until '[ -s "$VM_TMP/pid" ]' "the program to start"
   VM_PID=$(cat "$VM_TMP/pid")
 }
+
+# What the program has sent so far contains these bytes (printf notation),
+# e.g. vm_output_has '\033[?1003h'. Needs VM_CAPTURE=1.
+vm_output_has() { LC_ALL=C grep -aqF -- "$(printf "$1")" "$VM_TMP/output"; }
 
 # vm_wait_until 'shell condition' 'what' [timeout]: polls every 0.05 s.
 vm_wait_until() {
@@ -221,6 +254,11 @@ vm_running() { [ -n "${VM_PID:-}" ] && kill -0 "$VM_PID" 2>/dev/null; }
 
 # vm_wait_exit [timeout]: waits for the program to end; sets VM_RC.
 vm_wait_exit() {
+  if [ "${VM_JOB:-0}" = 1 ] && [ ! -s "$VM_TMP/rc" ]; then
+    vm_wait_until '! vm_running' "the program to exit" "${1:-$VM_TIMEOUT}"
+    vm_type "echo \$? > '$VM_TMP/rc.tmp'; stty -g > '$VM_TMP/stty.after'; mv '$VM_TMP/rc.tmp' '$VM_TMP/rc'"
+    vm_keys Enter
+  fi
   vm_wait_until '[ -s "$VM_TMP/rc" ]' "the program to exit" "${1:-$VM_TIMEOUT}"
   VM_RC=$(cat "$VM_TMP/rc")
 }
@@ -234,19 +272,24 @@ vm_expect_exit() {
 vm_signal() { kill -s "$1" "$VM_PID"; }
 
 # After the program ended: checks the pane is a working terminal again. The
-# alternate screen and mouse reporting are off, the shell prompt answers, and
-# the tty echoes and is in canonical mode with output post-processing.
+# tty settings are the ones found before the program started, the alternate
+# screen and mouse reporting are off, the shell prompt answers, and the tty
+# echoes and is in canonical mode with output post-processing.
 vm_expect_terminal_restored() {
   [ -s "$VM_TMP/rc" ] || vm_fail "the program is still running"
   local flag
+  cmp -s "$VM_TMP/stty.before" "$VM_TMP/stty.after" ||
+    vm_fail "tty settings changed: before $(cat "$VM_TMP/stty.before"), after $(cat "$VM_TMP/stty.after")"
+  vm_type "stty -a > $VM_TMP/stty; echo restored-ok"
+  vm_keys Enter
+  vm_wait_for "restored-ok"
+  # tmux reads the pane's output in its own time; the shell's answer comes
+  # after everything the program sent, so the pane's modes are final now.
   [ "$(vm_pane_flag alternate_on)" = 0 ] || vm_fail "alternate screen still on"
   for flag in mouse_any_flag mouse_all_flag mouse_button_flag mouse_sgr_flag mouse_standard_flag; do
     [ "$(vm_pane_flag "$flag")" != 1 ] || vm_fail "$flag still on"
   done
   [ "$(vm_pane_flag cursor_flag)" = 1 ] || vm_fail "cursor still hidden"
-  vm_type "stty -a > $VM_TMP/stty; echo restored-ok"
-  vm_keys Enter
-  vm_wait_for "restored-ok"
   # What was typed must have been echoed by the tty.
   vm_screen_has "echo restored-ok" || vm_fail "typed text not echoed"
   vm_wait_until '[ -s "$VM_TMP/stty" ]' "stty output"

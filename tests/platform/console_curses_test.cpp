@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -348,6 +349,67 @@ TEST_F(RealConsoleTest, ColourDepthFollowsTheDescription) {
     auto console = Open(tty, c.term);
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->Depth(), c.depth) << c.term;
+  }
+}
+
+TEST_F(RealConsoleTest, TerminalsThatCannotMoveTheCursorAreRefusedUntouched) {
+  struct Case {
+    const char* term;
+    const char* reason;
+  } cases[] = {
+      {"dumb", "cannot move the cursor"},
+      {"no-such-terminal", "is unknown"},
+  };
+  for (const Case& c : cases) {
+    PtyTerminal tty(25, 80);
+    ASSERT_TRUE(tty.ok());
+    termios before{};
+    tcgetattr(tty.slave(), &before);
+    CursesConsoleOptions options;
+    options.term = c.term;
+    options.handleSignals = false;
+    std::string error;
+    EXPECT_EQ(CursesConsole::Open(tty.slave(), tty.slave(), options, &error), nullptr) << c.term;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.term << ": " << error;
+    EXPECT_EQ(tty.Output(), "") << c.term;
+    termios after{};
+    tcgetattr(tty.slave(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.term;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << c.term;
+  }
+}
+
+TEST_F(RealConsoleTest, XtermModesOnlyForTerminalsWithMouseReportsAndTheCursorLeftInItsOwnShape) {
+  struct Case {
+    const char* term;
+    bool mouse;         // the description names a mouse key
+    bool cursorShapes;  // it sets cursor shapes (DECSCUSR)
+  } cases[] = {
+      {"xterm-256color", true, true},
+      {"linux", true, false},
+      {"vt100", false, false},
+  };
+  for (const Case& c : cases) {
+    PtyTerminal tty(25, 80);
+    ASSERT_TRUE(tty.ok());
+    auto console = Open(tty, c.term);
+    ASSERT_NE(console, nullptr);
+    static CellGrid cells{};
+    console->Present(cells, 1, 1, CursorShape::Block);
+    console->Present(cells, 1, 1, CursorShape::Normal);
+    console->Restore();
+    const std::string sent = tty.Output();
+    for (const char* mode : {"\x1b[?1003h", "\x1b[?1006h", "\x1b[?1036h", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?1036l"})
+      EXPECT_EQ(sent.find(mode) != std::string::npos, c.mouse) << c.term << ": " << mode + 1;
+    // The last shape sent is the terminal's own default, not xterm's steady block.
+    const size_t last = sent.rfind(" q");
+    if (c.cursorShapes) {
+      ASSERT_NE(last, std::string::npos) << c.term;
+      ASSERT_GE(last, 3u);
+      EXPECT_EQ(sent.substr(last - 3, 5), "\x1b[0 q") << c.term;
+    } else {
+      EXPECT_EQ(sent.find("\x1b[0 q"), std::string::npos) << c.term;
+    }
   }
 }
 

@@ -59,6 +59,8 @@ std::optional<double> Number(std::string_view text) {
 // A point of the ride: one with a time, and a position when it has one.
 void AddTimedPoint(TrackSum& sum, const char* format, std::string_view timeText, const char* latitude,
                    const char* longitude) {
+  // An empty time element is no time: such a point is planned, not ridden.
+  if (timeText.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
   const std::optional<double> utc = ParseXmlTime(timeText);
   if (!utc) Bad(format, "bad time", timeText);
   if (latitude == nullptr && longitude == nullptr) return sum.AddPoint(*utc);

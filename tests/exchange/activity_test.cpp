@@ -96,6 +96,11 @@ TEST(ReadActivity, GpxTracks) {
       // Points without a time are a planned route: not part of the ride, even between timed ones.
       {"untimed points", Gpx("1.1", Trk(Seg(Untimed(50) + Pt(0, 5) + Untimed(90) + Pt(1, 15) + Untimed(3)))),
        kNewYear2020 + 5, kStep, 10},
+      {"an empty time is no time",
+       Gpx("1.1",
+           Trk(Seg("<trkpt lat=\"0\" lon=\"5\"><time> </time></trkpt><trkpt lat=\"0\" lon=\"6\"><time/></trkpt>" +
+                   Pt(0, 1) + Pt(1, 2)))),
+       kNewYear2020 + 1, kStep, 1},
       {"an untimed track beside a timed one", Gpx("1.1", Trk(Seg(Untimed(0) + Untimed(9))) + Trk(Seg(Pt(0, 7)))),
        kNewYear2020 + 7, 0, 0},
       {"empty segments and tracks", Gpx("1.1", Trk("") + Trk(Seg("")) + Trk(Seg(Pt(1, 3) + Pt(2, 4))) + Trk(Seg(""))),

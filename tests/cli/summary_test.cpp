@@ -27,22 +27,21 @@ class SummaryTest : public DataTest {
     bikes.items[2] = kAddNewOption;
     bikes.listCount = 3;
   }
+  // Rides live in the program's own store, whose links are record numbers.
   void Chain(const std::vector<RideValues>& values) {
-    records.resize(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-      RideRecord& r = records[i];
-      r = RideRecord{};
-      r.rideDate = DayNumberOfCalendarDate(values[i].year, values[i].month, values[i].day);
-      r.miles = DoubleToReal6(values[i].miles);
-      r.hours = static_cast<uint8_t>(values[i].hours);
-      r.minutes = static_cast<uint8_t>(values[i].minutes);
-      r.bike = values[i].bike;
-      r.prevRide = i > 0 ? &records[i - 1] : nullptr;
-      if (i > 0) records[i - 1].nextRide = &r;
+    FreeAllRides();
+    for (const RideValues& v : values) {
+      RideRecord* r = AllocateRide();
+      ASSERT_NE(r, nullptr);
+      r->rideDate = DayNumberOfCalendarDate(v.year, v.month, v.day);
+      r->miles = DoubleToReal6(v.miles);
+      r->hours = static_cast<uint8_t>(v.hours);
+      r->minutes = static_cast<uint8_t>(v.minutes);
+      r->bike = v.bike;
+      LinkRideAtEnd(r);
     }
   }
-  const RideRecord* First() const { return records.empty() ? nullptr : &records[0]; }
-  std::vector<RideRecord> records;
+  const RideRecord* First() const { return firstRide; }
 };
 
 struct Expected {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/import_rules.h"
-#include "core/rides.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -28,12 +27,12 @@ class SummaryTest : public DataTest {
     bikes.items[2] = kAddNewOption;
     bikes.listCount = 3;
   }
-  // Rides live in the core's store, the one place their links can name.
+  // Rides live in the program's own store, whose links are record numbers.
   void Chain(const std::vector<RideValues>& values) {
+    FreeAllRides();
     for (const RideValues& v : values) {
       RideRecord* r = AllocateRide();
       ASSERT_NE(r, nullptr);
-      *r = RideRecord{};
       r->rideDate = DayNumberOfCalendarDate(v.year, v.month, v.day);
       r->miles = DoubleToReal6(v.miles);
       r->hours = static_cast<uint8_t>(v.hours);

@@ -8,8 +8,8 @@ cd "$VM_WORK" || exit 1
 mkfifo Velomar.dat
 vm_start
 vm_skip_opening
-# A hang would never end; the bound leaves room for a loaded machine (the
-# program itself ends within milliseconds, see bench/ and the README).
+# A hang would never end; the bound leaves room for a loaded test machine,
+# since the refusal itself comes before anything is read.
 vm_expect_exit 3 10
 vm_expect_terminal_restored
 grep -qF 'Velomar run-time error while opening "Velomar.dat": Not a regular file' "$VM_TMP/stderr" ||

@@ -1,6 +1,8 @@
 // Drawing the two mileage charts of a million marked rides onto the canvas, and
 // turning the finished canvas into what the terminal is sent: symbols, sixels
-// and the kitty protocol.
+// and the kitty protocol. chafa converts in worker threads of its own, so the
+// conversions are timed by the clock on the wall (what a rider waits) and
+// charged with the processor time of every thread of the process.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -65,7 +67,7 @@ void BM_ChartToSymbols(benchmark::State& state) {
   }
   CloseGraph();
 }
-BENCHMARK(BM_ChartToSymbols)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartToSymbols)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ChartToGraphicsSequence(benchmark::State& state) {
   DrawBusyChart();
@@ -82,6 +84,11 @@ void BM_ChartToGraphicsSequence(benchmark::State& state) {
   state.SetLabel(output == ChartOutput::Sixel ? "sixel" : "kitty");
   CloseGraph();
 }
-BENCHMARK(BM_ChartToGraphicsSequence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartToGraphicsSequence)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -178,7 +178,9 @@ void BM_MenuBarKeysFake(benchmark::State& state) {
   MenuKeys(state, &fake);
 }
 
-// Nothing shown at all: what the menu and the screen services spend alone.
+// Nothing shown at all: what the menu and the screen services spend alone. This
+// is not what a key costs a rider (no terminal is written), only the part of it
+// the menu's own logic takes.
 class DiscardingConsole : public Console {
  public:
   bool HasColours() const override { return true; }
@@ -192,6 +194,7 @@ class DiscardingConsole : public Console {
 void BM_MenuBarKeysNoOutput(benchmark::State& state) {
   DiscardingConsole none;
   MenuKeys(state, &none);
+  state.SetLabel("the menu logic alone");
 }
 
 void BM_MenuBarKeysTerminal(benchmark::State& state) {

@@ -1,13 +1,17 @@
-// Loading and saving a ride file of 1,000,000 rides, side by side with
-// reading and writing the same bytes raw (64 KiB blocks; the raw write is
-// synced like a save). Counters: both times in ms, their ratio, and the
-// resident memory the loaded chain takes per ride. BM_AllocationFloor
-// times the million allocations alone, the part of a load no file format changes.
+// Loading and saving ride files of 1,000,000 and 10,000,000 rides, side by
+// side with reading and writing the same bytes raw (64 KiB blocks, as cat
+// reads; the raw write is synced like a save) and with a whole run of cat.
+// Counters: the times in ms, the load's ratio to each raw read, and the
+// resident memory the loaded chain takes per ride. The benchmark's own time
+// column also counts making the file and the processes; the counters do not. BM_AllocationFloor times the
+// allocations alone, the part of a load no file format changes;
+// BM_InsertNewestRide adds a ride dated after all others to the loaded chain.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,7 @@
 
 namespace {
 
-constexpr long kRides = 1000000;
+constexpr long kMillion = 1000000;
 
 class SilentConsole : public Console {
  public:
@@ -35,10 +39,15 @@ class SilentConsole : public Console {
 };
 
 SilentConsole console;
-std::vector<char> fileBytes;
+std::vector<char> expectedBytes;  // the file's bytes, for the save benchmark only
+bool keepBytes = false;
 std::filesystem::path workDir;
+long preparedRides = 0;
 
-void Prepare() {
+// Days of the generated rides: ten a day from day 30000 on.
+DayNumber DateOfRide(long i) { return static_cast<DayNumber>(30000 + i / 10); }
+
+void MakeWorkDir() {
   if (!workDir.empty()) return;
   SetConsole(&console);
   InitScreenServices();
@@ -52,20 +61,48 @@ void Prepare() {
     std::filesystem::current_path("/", ec);
     std::filesystem::remove_all(workDir, ec);
   });
-  fileBytes.resize(kRides * kRideFileRecordSize);
+}
+
+// The ride file of `rides` rides, in date order as the program writes it.
+void Prepare(long rides, bool withBytes = false) {
+  MakeWorkDir();
+  if (preparedRides == rides && (!withBytes || !expectedBytes.empty())) return;
+  keepBytes = withBytes;
+  preparedRides = rides;
+  // The bytes stay only as long as the benchmark needs them: held here, their
+  // memory would be missing from what the kernel has ready for the loads.
+  std::vector<char>& fileBytes = expectedBytes;
+  fileBytes.assign(static_cast<size_t>(rides) * kRideFileRecordSize, 0);
   RideRecord ride{};
   ride.miles = DoubleToReal6(12.5);
   ride.hours = 1;
   ride.bike = ride.startLoc = ride.finishLoc = ride.route = ride.weather = ride.user1 = ride.user2 = 1;
-  for (long i = 0; i < kRides; ++i) {
-    ride.rideDate = static_cast<DayNumber>(30000 + i / 10);
+  for (long i = 0; i < rides; ++i) {
+    ride.rideDate = DateOfRide(i);
     ride.pulse = static_cast<uint8_t>(i);
-    EncodeRide(ride, reinterpret_cast<uint8_t*>(fileBytes.data()) + i * kRideFileRecordSize);
+    EncodeRide(ride, reinterpret_cast<uint8_t*>(fileBytes.data()) + static_cast<size_t>(i) * kRideFileRecordSize);
   }
   std::ofstream(kRideFileName, std::ios::binary).write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
+  if (!keepBytes) std::vector<char>().swap(fileBytes);
 }
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A whole run of `cat file > /dev/null`, start-up of the process included.
+double CatMs(const char* name) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0) _exit(127);
+    execlp("cat", "cat", name, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const auto t1 = std::chrono::steady_clock::now();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ms(t1 - t0) : -1;
+}
 
 size_t RawRead(const char* name) {
   const int fd = open(name, O_RDONLY);
@@ -77,6 +114,7 @@ size_t RawRead(const char* name) {
 }
 
 void RawWrite(const char* name) {
+  const std::vector<char>& fileBytes = expectedBytes;
   const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   for (size_t done = 0; done < fileBytes.size();) {
     const size_t n = std::min<size_t>(1 << 16, fileBytes.size() - done);
@@ -101,13 +139,27 @@ long ResidentBytes() {
 struct LoadFigures {
   double ms, residentPerRide;
   long rides;
+  double largePageShare;  // of the resident memory the load added
 };
+
+// Memory of the process held in large pages. Whether the kernel had them
+// ready decides most of a load's time, so each figure says how it went.
+long LargePageBytes() {
+  long kb = 0;
+  std::FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
+  char line[256];
+  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "AnonHugePages: %ld kB", &kb) == 1) break;
+  if (f) std::fclose(f);
+  return kb * 1024;
+}
 
 // Only the allocations: one AllocateRide per ride, linked, no file: the floor
 // of any load that keeps one record per ride.
 void AllocateOnly() {
-  for (long i = 0; i < kRides; ++i) {
+  for (long i = 0; i < preparedRides; ++i) {
     RideRecord* r = AllocateRide();
+    if (r == nullptr) return;
     LinkRideAtEnd(r);
   }
 }
@@ -117,11 +169,12 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
   if (pipe(result) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
-    const long residentBefore = ResidentBytes();
+    const long residentBefore = ResidentBytes(), largeBefore = LargePageBytes();
     auto t0 = std::chrono::steady_clock::now();
     load();
     auto t1 = std::chrono::steady_clock::now();
-    LoadFigures f{Ms(t1 - t0), double(ResidentBytes() - residentBefore) / kRides, 0};
+    const double added = double(ResidentBytes() - residentBefore);
+    LoadFigures f{Ms(t1 - t0), added / double(preparedRides), 0, double(LargePageBytes() - largeBefore) / added};
     for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) ++f.rides;
     if (write(result[1], &f, sizeof f) != sizeof f) _exit(1);
     _exit(0);
@@ -134,41 +187,85 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
   return f;
 }
 
+// Loads in fresh processes only: a load in this process would leave its ride
+// memory for the children to inherit, so BM_InsertNewestRide and BM_SaveRides,
+// which load here, come last.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Figures are medians: now and then the kernel stops a load to gather free
+// memory into large pages, and a mean would smear that over every run; the
+// slowest load is shown beside them.
 void BM_LoadRides(benchmark::State& state) {
-  Prepare();
-  double raw = 0, ours = 0;
+  const long rides = state.range(0);
+  Prepare(rides);
+  std::vector<double> raw, cat, loads, large;
   LoadFigures f{};
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(RawRead(kRideFileName));
     auto t1 = std::chrono::steady_clock::now();
-    raw += Ms(t1 - t0);
+    raw.push_back(Ms(t1 - t0));
+    cat.push_back(CatMs(kRideFileName));
     f = LoadInAFreshProcess();
-    if (f.rides != kRides) state.SkipWithError("not every ride loaded");
-    ours += f.ms;
+    if (f.rides != rides) state.SkipWithError("not every ride loaded");
+    loads.push_back(f.ms);
+    large.push_back(f.largePageShare);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["raw_read_ms"] = raw / n;
-  state.counters["load_ms"] = ours / n;
-  state.counters["load_per_raw"] = ours / raw;
+  state.counters["raw_read_ms"] = Median(raw);
+  state.counters["cat_ms"] = Median(cat);
+  state.counters["load_ms"] = Median(loads);
+  state.counters["load_per_raw"] = Median(loads) / Median(raw);
+  state.counters["load_per_cat"] = Median(loads) / Median(cat);
+  state.counters["slowest_load_ms"] = *std::max_element(loads.begin(), loads.end());
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
+  state.counters["large_pages"] = Median(large);
 }
-BENCHMARK(BM_LoadRides)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(kMillion)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(10 * kMillion)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_AllocationFloor(benchmark::State& state) {
-  Prepare();
+  const long rides = state.range(0);
+  Prepare(rides);
   double ms = 0;
+  LoadFigures f{};
   for (auto _ : state) {
-    const LoadFigures f = LoadInAFreshProcess(AllocateOnly);
-    if (f.rides != kRides) state.SkipWithError("allocation failed");
+    f = LoadInAFreshProcess(AllocateOnly);
+    if (f.rides != rides) state.SkipWithError("allocation failed");
     ms += f.ms;
   }
   state.counters["allocate_ms"] = ms / static_cast<double>(state.iterations());
+  state.counters["rss_bytes_per_ride"] = f.residentPerRide;
 }
-BENCHMARK(BM_AllocationFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AllocationFloor)
+    ->ArgName("rides")
+    ->Arg(kMillion)
+    ->Arg(10 * kMillion)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Today's ride added to a long journal: the newest ride links in at the end.
+void BM_InsertNewestRide(benchmark::State& state) {
+  const long rides = state.range(0);
+  Prepare(rides);
+  LoadRides();
+  const DayNumber newest = DateOfRide(rides);
+  for (auto _ : state) {
+    currentRide = AllocateRide();
+    currentRide->rideDate = newest;
+    InsertRideByDate();
+    if (lastRide != currentRide) state.SkipWithError("the newest ride is not last");
+    DeleteCurrentRide();
+  }
+  FreeAllRides();
+}
+BENCHMARK(BM_InsertNewestRide)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Unit(benchmark::kNanosecond);
 
 void BM_SaveRides(benchmark::State& state) {
-  Prepare();
+  Prepare(state.range(0), true);
+  const std::vector<char>& fileBytes = expectedBytes;
   LoadRides();
   double raw = 0, ours = 0;
   for (auto _ : state) {
@@ -193,6 +290,11 @@ void BM_SaveRides(benchmark::State& state) {
   std::filesystem::remove("raw.dat");
   FreeAllRides();
 }
-BENCHMARK(BM_SaveRides)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveRides)
+    ->ArgName("rides")
+    ->Arg(kMillion)
+    ->Arg(10 * kMillion)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

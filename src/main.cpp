@@ -1,11 +1,13 @@
-// Velomar: the program entry. Takes over the terminal, runs the program, and
-// gives the terminal back before anything is printed, however the run ends.
+// Velomar: the program entry. The command line decides what runs; the menu
+// program takes over the terminal, runs, and gives the terminal back before
+// anything is printed, however the run ends.
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "base/program_exit.h"
+#include "cli/command_line.h"
 #include "core/app.h"
 #include "help/help.h"
 #include "main_menu.h"
@@ -16,9 +18,8 @@ namespace {
 // Standard input or output is not a terminal, or the terminal cannot be used.
 constexpr int kNoTerminalExitCode = 4;
 
-}  // namespace
-
-int main() {
+// Started by the command line in the data folder, with the folder's lock held.
+int RunMenuProgram() {
   if (!IsTerminal(kStandardInputFd)) {
     std::fprintf(stderr, "velomar: standard input is not a terminal; start Velomar from a terminal window\n");
     return kNoTerminalExitCode;
@@ -61,3 +62,7 @@ int main() {
     return kRunTimeErrorExitCode;
   }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunCommandLine(argc, argv, RunMenuProgram); }

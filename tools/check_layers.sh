@@ -5,7 +5,7 @@
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)
 # Lowest first. Folders on one line are side by side and must not include each other.
-layers=(base platform screen widgets core rides reports lists help exchange cli)
+layers=(base platform screen widgets core exchange rides reports lists help cli)
 rank() {
   local i
   for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done

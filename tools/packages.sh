@@ -6,11 +6,15 @@ VELOMAR_BUILD_PACKAGES=(
   libglib2.0-dev       # chafa's headers and pkg-config file need GLib's
   libcups2-dev         # the print queue
   libpng-dev zlib1g-dev
+  libcli11-dev         # the command line: options and commands
   hershey-fonts-data   # stroke font, compiled in at build time
   console-setup-linux  # 8 x 8 bitmap font, compiled in at build time
+  libpugixml-dev       # GPX and TCX files
+  libgeographiclib-dev # track lengths on the WGS84 ellipsoid
 )
 VELOMAR_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev   # reads the JSON export back in its tests
   tmux                 # end-to-end runs of the real binary
   libvterm-dev         # a terminal emulator that reads back what the console sends
   cups cups-client     # a real print queue for the printing test

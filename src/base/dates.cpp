@@ -129,7 +129,12 @@ std::string DayNumberToText(DayNumber day, DateFormat format) {
       if (c != '/') c = ' ';
     return blank;
   }
-  if (day <= 58) return day <= 30 ? DateText(day + 1, 1, 1900, format) : DateText(day - 30, 2, 1900, format);
+  const CalendarDate date = DateOfDayNumber(day);
+  return DateText(date.day, date.month, date.year, format);
+}
+
+CalendarDate DateOfDayNumber(DayNumber day) {
+  if (day <= 58) return day <= 30 ? CalendarDate{1900, 1, day + 1} : CalendarDate{1900, 2, day - 30};
   // Wider than 32 bits so that a corrupt ride date far beyond 2078 cannot overflow.
   const int64_t t = 4 * static_cast<int64_t>(day) - 233;
   int64_t y = t / 1461;
@@ -143,7 +148,7 @@ std::string DayNumberToText(DayNumber day, DateFormat format) {
     m -= 9;
     y += 1;
   }
-  return DateText(static_cast<int>(d), static_cast<int>(m), static_cast<int>(y), format);
+  return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
 DayNumber TextToDayNumber(const std::string& text, DateFormat format) {

@@ -16,6 +16,11 @@ enum DateFormat : uint8_t {
 };
 
 std::string DayNumberToText(DayNumber day, DateFormat format);
+// The calendar date of a day number above 0.
+struct CalendarDate {
+  int year, month, day;
+};
+CalendarDate DateOfDayNumber(DayNumber day);
 DayNumber TextToDayNumber(const std::string& text, DateFormat format);
 bool IsValidDate(const std::string& text, DateFormat format);
 

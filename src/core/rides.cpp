@@ -8,8 +8,13 @@
 #include "core/rides.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "core/app.h"
@@ -50,6 +55,13 @@ uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
+// On a little-endian machine the fields of a record lie in memory in the
+// order and form of the file, but for one byte of padding before weight: a
+// load copies two runs of bytes instead of fourteen fields.
+constexpr bool kFileOrderInMemory = std::endian::native == std::endian::little && offsetof(RideRecord, rideDate) == 8 &&
+                                    offsetof(RideRecord, miles) == 12 && offsetof(RideRecord, user2) == 26 &&
+                                    offsetof(RideRecord, weight) == 28 && offsetof(RideRecord, pulse) == 30 &&
+                                    offsetof(RideRecord, reportMark) == 31;
 
 // The rides the file held beyond those that fitted in memory would be lost by
 // the next save, which writes only the chain. A copy of the whole file is kept
@@ -69,43 +81,109 @@ void ReportOutOfMemory() {
 
 }  // namespace
 
-// Rides are handed out from blocks of many records, so a journal of a million
-// rides costs a few hundred requests to the system instead of a million, and no
-// bookkeeping per ride; the blocks come with their pages mapped in, which
-// saves most of a load's time. A released record goes on a free list (linked
-// through its prevRide) and is handed out again first. Blocks stay for the
-// whole run.
+// ---- the ride store -----------------------------------------------------------
+// All rides live in one array, in address space reserved at the first
+// allocation for as many rides as a link can number (or as much as the process
+// may have) and made usable as it fills: records never move, and a ride costs
+// its 32 bytes and no bookkeeping. Loading makes room for the whole file in one
+// step and has its pages mapped in on a second thread while it reads the file
+// into them, which saves most of a load's time. A released record goes on a
+// free list (linked through its prevRide) and is handed out again first; once
+// every ride is released, the store starts again from its beginning. The
+// memory stays for the whole run.
+
+RideRecord* rideStore = nullptr;
+
 namespace {
 
-constexpr size_t kFirstBlockRides = 256;
-constexpr size_t kLargestBlockRides = 32768;
+static_assert(sizeof(RideRecord) == 32, "a ride and its links in 32 bytes");
 
-size_t nextBlockRides = kFirstBlockRides;
-RideRecord* blockNext = nullptr;
-size_t blockLeft = 0;
+constexpr size_t kStoreRecords = size_t{1} << 32;  // every number a link can hold
+constexpr size_t kCommitStep = size_t{2} << 20;    // bytes, one large page
+constexpr size_t kRecordsPerStep = kCommitStep / sizeof(RideRecord);
+
+size_t storeCapacity = 0;    // records reserved
+size_t storeCommitted = 0;   // records usable
+size_t storeTop = 0;         // records below it have been handed out; the first never is
+size_t ridesHeld = 0;        // handed out and not released
 RideRecord* freeRides = nullptr;
 
-RideRecord* TakeRecord() {
-  if (freeRides != nullptr) {
-    RideRecord* ride = freeRides;
-    UnpoisonMemory(ride, sizeof *ride);
-    freeRides = ride->prevRide;
-    return ride;
+// A chain known to be in date order takes a new ride from its end; one read
+// from a file in any other order is walked from its start (InsertRideByDate).
+bool chainInDateOrder = true;
+
+bool ReserveStore() {
+  if (rideStore != nullptr) return true;
+  for (size_t records = kStoreRecords; records >= kRecordsPerStep; records /= 2) {
+    void* range = ReserveAddressSpace(records * sizeof(RideRecord), kCommitStep);
+    if (range == nullptr) continue;
+    rideStore = static_cast<RideRecord*>(range);
+    storeCapacity = records;
+    storeTop = 1;
+    return true;
   }
-  if (blockLeft == 0) {
-    void* block = AllocatePrefaulted(nextBlockRides * sizeof(RideRecord));
-    if (block == nullptr) return nullptr;
-    blockNext = static_cast<RideRecord*>(block);
-    blockLeft = nextBlockRides;
-    nextBlockRides = std::min(nextBlockRides * 2, kLargestBlockRides);
-  }
-  --blockLeft;
-  return blockNext++;
+  return false;
+}
+
+// Makes the first `records` records of the store usable.
+bool CommitStoreUpTo(size_t records) {
+  if (records <= storeCommitted) return true;
+  if (records > storeCapacity) return false;
+  const size_t upTo = std::min((records + kRecordsPerStep - 1) / kRecordsPerStep * kRecordsPerStep, storeCapacity);
+  const size_t bytes = (upTo - storeCommitted) * sizeof(RideRecord);
+  if (!CommitMemory(rideStore + storeCommitted, bytes)) return false;
+  // Out of bounds for the sanitizer until handed out (the first record for good).
+  PoisonMemory(rideStore + storeCommitted, bytes);
+  storeCommitted = upTo;
+  return true;
+}
+
+// Up to `wanted` records side by side from the top of the store, as many as
+// the memory and a test's cap allow; the first of them in `run`.
+size_t TakeRun(size_t wanted, RideRecord*& run) {
+  if (allocationsLeft >= 0) wanted = std::min(wanted, static_cast<size_t>(allocationsLeft));
+  if (wanted == 0 || !ReserveStore()) return 0;
+  wanted = std::min(wanted, storeCapacity - storeTop);
+  if (!CommitStoreUpTo(storeTop + wanted)) wanted = storeCommitted - storeTop;
+  if (wanted == 0) return 0;
+  run = rideStore + storeTop;
+  UnpoisonMemory(run, wanted * sizeof *run);
+  storeTop += wanted;
+  ridesHeld += wanted;
+  if (allocationsLeft > 0) allocationsLeft -= static_cast<long>(wanted);
+  return wanted;
+}
+
+// Room for `rides` more rides in one step, its pages mapped in while the
+// rides are read into it. Where the system refuses, the rides are taken a step
+// at a time until memory runs out.
+void MakeRoomFor(size_t rides) {
+  if (!ReserveStore() || rides > storeCapacity - storeTop || !CommitStoreUpTo(storeTop + rides)) return;
+  PrefaultAhead(rideStore + storeTop, rides * sizeof(RideRecord));
+}
+
+// Waits for the pages of MakeRoomFor at the end of a load, however it ends.
+struct PrefaultFinished {
+  PrefaultFinished() = default;
+  PrefaultFinished(const PrefaultFinished&) = delete;
+  PrefaultFinished& operator=(const PrefaultFinished&) = delete;
+  ~PrefaultFinished() { FinishPrefault(); }
+};
+
+void NoteOrderAtEnd(const RideRecord& ride) {
+  if (lastRide != nullptr && ride.rideDate < lastRide->rideDate) chainInDateOrder = false;
 }
 
 }  // namespace
 
+bool IsStoredRide(const RideRecord* ride) {
+  const auto at = reinterpret_cast<uintptr_t>(ride), start = reinterpret_cast<uintptr_t>(rideStore);
+  return rideStore != nullptr && at > start && (at - start) % sizeof(RideRecord) == 0 &&
+         (at - start) / sizeof(RideRecord) < storeTop;
+}
+
 void LinkRideAtEnd(RideRecord* ride) {
+  NoteOrderAtEnd(*ride);
   ride->prevRide = lastRide;
   ride->nextRide = nullptr;
   if (lastRide != nullptr)
@@ -117,16 +195,24 @@ void LinkRideAtEnd(RideRecord* ride) {
 
 RideRecord* AllocateRide() {
   if (allocationsLeft == 0) return nullptr;
-  RideRecord* ride = TakeRecord();
-  if (ride == nullptr) return nullptr;
-  if (allocationsLeft > 0) --allocationsLeft;
+  RideRecord* ride = freeRides;
+  if (ride != nullptr) {
+    UnpoisonMemory(ride, sizeof *ride);
+    freeRides = ride->prevRide;
+    ++ridesHeld;
+    if (allocationsLeft > 0) --allocationsLeft;
+  } else if (TakeRun(1, ride) == 0) {
+    return nullptr;
+  }
   return new (ride) RideRecord{};
 }
 
 void ReleaseRide(RideRecord* ride) {
   if (ride == nullptr) return;
+  assert(IsStoredRide(ride));
   ride->prevRide = freeRides;
   freeRides = ride;
+  --ridesHeld;
   PoisonMemory(ride, sizeof *ride);
 }
 
@@ -164,6 +250,12 @@ void EncodeRide(const RideRecord& ride, uint8_t out[kRideFileRecordSize]) {
 }
 
 void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride) {
+  if constexpr (kFileOrderInMemory) {
+    auto* bytes = reinterpret_cast<uint8_t*>(&ride);
+    std::memcpy(bytes + offsetof(RideRecord, rideDate), in + 4, 19);
+    std::memcpy(bytes + offsetof(RideRecord, weight), in + 23, 4);
+    return;
+  }
   ride.rideDate = static_cast<DayNumber>(Get32(in + 4));
   std::memcpy(ride.miles.bytes, in + 8, 6);
   ride.hours = in[14];
@@ -180,6 +272,46 @@ void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride) {
   ride.reportMark = in[26];
 }
 
+namespace {
+
+// Links the `count` records read at `in` after lastRide, as many as memory
+// allows; returns how many that was (none: memory is out).
+size_t LinkRecordsRead(const uint8_t* in, size_t count) {
+  RideRecord* run = nullptr;
+  const size_t taken = TakeRun(count, run);
+  if (taken == 0) {
+    // The top of the store is used up; a released record may be left.
+    RideRecord* ride = AllocateRide();
+    if (ride == nullptr) return 0;
+    DecodeRide(in, *ride);
+    LinkRideAtEnd(ride);
+    return 1;
+  }
+  // Side by side, each record's neighbours are the numbers beside its own.
+  const auto first = static_cast<uint32_t>(run - rideStore);
+  DayNumber previousDate = lastRide != nullptr ? lastRide->rideDate : std::numeric_limits<DayNumber>::min();
+  bool inOrder = true;
+  for (size_t i = 0; i < taken; ++i) {
+    RideRecord& ride = run[i];
+    ride.prevRide = RideLink::ToIndex(static_cast<uint32_t>(first + i - 1));
+    ride.nextRide = RideLink::ToIndex(static_cast<uint32_t>(first + i + 1));
+    DecodeRide(in + i * kRideFileRecordSize, ride);
+    inOrder &= previousDate <= ride.rideDate;
+    previousDate = ride.rideDate;
+  }
+  if (!inOrder) chainInDateOrder = false;
+  run->prevRide = lastRide;
+  run[taken - 1].nextRide = nullptr;
+  if (lastRide != nullptr)
+    lastRide->nextRide = run;
+  else
+    firstRide = run;
+  lastRide = run + taken - 1;
+  return taken;
+}
+
+}  // namespace
+
 void LoadRides() {
   FreeAllRides();
   PaintScreen(1, 1, kScreenCols, kScreenRows, kWhite, kBlue, kLightShade);
@@ -194,6 +326,8 @@ bool ReadRideFile() {
   if (!PlatformFileExists(kRideFileName)) return true;
 
   InputFile file(kRideFileName);
+  const PrefaultFinished prefaultFinished;
+  MakeRoomFor(static_cast<size_t>(file.Size() / kRideFileRecordSize));
   static uint8_t chunk[kRecordsPerChunk * kRideFileRecordSize];
   bool outOfMemory = false;
   for (;;) {
@@ -201,16 +335,12 @@ bool ReadRideFile() {
     // Read fills the chunk except at the end of the file, so whole records
     // never straddle two chunks; a trailing part record is never used.
     const size_t records = got / kRideFileRecordSize;
-    for (size_t i = 0; i < records && !outOfMemory; ++i) {
-      // A node is asked for only once a whole record is there for it, so a
-      // file that fits exactly is never reported as too big.
-      RideRecord* ride = AllocateRide();
-      if (ride == nullptr) {
-        outOfMemory = true;
-        break;
-      }
-      DecodeRide(chunk + i * kRideFileRecordSize, *ride);
-      LinkRideAtEnd(ride);
+    // Records are asked for only once whole records are there for them, so a
+    // file that fits exactly is never reported as too big.
+    for (size_t done = 0; done < records && !outOfMemory;) {
+      const size_t linked = LinkRecordsRead(chunk + done * kRideFileRecordSize, records - done);
+      outOfMemory = linked == 0;
+      done += linked;
     }
     if (outOfMemory || got < sizeof chunk) break;
   }
@@ -250,27 +380,29 @@ void NewRide() {
 void InsertRideByDate() {
   RideRecord* ride = currentRide;
   if (ride == nullptr) return;
-  if (firstRide == nullptr) {
-    ride->prevRide = ride->nextRide = nullptr;
-    firstRide = lastRide = ride;
-    return;
+  // The ride it follows (none: it goes first). In date order that is the last
+  // ride not later than it, looked for from the end, where a new ride nearly
+  // always goes. A chain loaded in another order is walked from the start, so
+  // the ride still goes directly before the first later one.
+  RideRecord* before = nullptr;
+  if (chainInDateOrder) {
+    before = lastRide;
+    while (before != nullptr && before->rideDate > ride->rideDate) before = before->prevRide;
+  } else if (firstRide != nullptr && ride->rideDate >= firstRide->rideDate) {
+    before = firstRide;
+    while (before->nextRide != nullptr && before->nextRide->rideDate <= ride->rideDate) before = before->nextRide;
   }
-  if (ride->rideDate < firstRide->rideDate) {
-    ride->prevRide = nullptr;
-    ride->nextRide = firstRide;
-    firstRide->prevRide = ride;
+  RideRecord* after = before != nullptr ? static_cast<RideRecord*>(before->nextRide) : firstRide;
+  ride->prevRide = before;
+  ride->nextRide = after;
+  if (before != nullptr)
+    before->nextRide = ride;
+  else
     firstRide = ride;
-    return;
-  }
-  RideRecord* cursor = firstRide;
-  while (cursor->nextRide != nullptr && cursor->nextRide->rideDate <= ride->rideDate) cursor = cursor->nextRide;
-  ride->prevRide = cursor;
-  ride->nextRide = cursor->nextRide;
-  if (cursor->nextRide != nullptr)
-    cursor->nextRide->prevRide = ride;
+  if (after != nullptr)
+    after->prevRide = ride;
   else
     lastRide = ride;
-  cursor->nextRide = ride;
 }
 
 void DeleteCurrentRide() {
@@ -293,6 +425,7 @@ void DeleteCurrentRide() {
     lastRide = ride->prevRide;
   if (reportFrom == ride) reportFrom = nullptr;
   if (reportTo == ride) reportTo = nullptr;
+  if (firstRide == nullptr) chainInDateOrder = true;
   ReleaseRide(ride);
   currentRide = nullptr;
 }
@@ -306,4 +439,11 @@ void FreeAllRides() {
     ride = next;
   }
   firstRide = lastRide = currentRide = reportFrom = reportTo = nullptr;
+  chainInDateOrder = true;
+  if (ridesHeld == 0) {
+    // Nothing refers to a ride any more: the next load fills the store from its
+    // beginning again, in file order, instead of through the free list.
+    freeRides = nullptr;
+    if (rideStore != nullptr) storeTop = 1;
+  }
 }

@@ -1,17 +1,53 @@
 // Ride records, the ride chain and the ride data file.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 
-// One ride. The 29 bytes between the links are stored in the ride file exactly
-// as laid out in the 31-byte file record (little-endian), see rides.cpp.
+struct RideRecord;
+
+// Every ride lives in one array that never moves (see AllocateRide); its first
+// record is never handed out. Set at the first allocation.
+extern RideRecord* rideStore;
+
+// A link from one ride to another: the number of the other ride's record in
+// the store, so a record with both links fits in 32 bytes where two pointers
+// alone take 16. It reads, compares and assigns like the RideRecord* it names;
+// none is 0.
+class RideLink {
+ public:
+  RideLink() = default;
+  RideLink(RideRecord* ride) : index_(IndexOf(ride)) {}  // NOLINT: stands in for a pointer
+  RideLink& operator=(RideRecord* ride) {
+    index_ = IndexOf(ride);
+    return *this;
+  }
+  operator RideRecord*() const { return RecordAt(index_); }  // NOLINT: stands in for a pointer
+  RideRecord* operator->() const { return RecordAt(index_); }
+  RideRecord& operator*() const { return *RecordAt(index_); }
+
+  // For the store itself, which links runs of records by their numbers.
+  static RideLink ToIndex(uint32_t index) {
+    RideLink link;
+    link.index_ = index;
+    return link;
+  }
+
+ private:
+  static uint32_t IndexOf(const RideRecord* ride);
+  static RideRecord* RecordAt(uint32_t index);
+  uint32_t index_ = 0;
+};
+
+// One ride. The 23 bytes between the links are stored in the ride file in the
+// order of the fields here (little-endian), see rides.cpp.
 struct RideRecord {
-  RideRecord* prevRide;
-  RideRecord* nextRide;
+  RideLink prevRide;
+  RideLink nextRide;
   DayNumber rideDate;
   Real6 miles;
   uint8_t hours;
@@ -27,6 +63,17 @@ struct RideRecord {
   uint8_t pulse;
   uint8_t reportMark;
 };
+
+// True for a record of the store that has been handed out at some time.
+bool IsStoredRide(const RideRecord* ride);
+
+inline uint32_t RideLink::IndexOf(const RideRecord* ride) {
+  if (ride == nullptr) return 0;
+  // A link can only name a record of the store; anything else would be lost.
+  assert(IsStoredRide(ride));
+  return static_cast<uint32_t>(ride - rideStore);
+}
+inline RideRecord* RideLink::RecordAt(uint32_t index) { return index == 0 ? nullptr : rideStore + index; }
 
 // The field of a ride that holds its item number in the list `kind`.
 uint8_t RideRecord::*ItemFieldOf(ListKind kind);
@@ -45,7 +92,8 @@ extern RideRecord* reportFrom;
 extern RideRecord* reportTo;
 
 // The one allocation function for rides. Returns nullptr when memory is out
-// (or when a test's cap is reached). Released with ReleaseRide.
+// (or when a test's cap is reached). Released with ReleaseRide. A record stays
+// where it is for the whole run, so pointers to it stay valid.
 RideRecord* AllocateRide();
 void ReleaseRide(RideRecord* ride);
 // Tests: allow only `count` more allocations (negative: no cap).
@@ -69,8 +117,13 @@ void WriteRideFile(ReplacementFile& file);
 extern const char* const kOutOfMemoryText;  // the two notices of a load that ran out of memory
 extern const char* const kReferToDocsText;
 void NewRide();
+// Links currentRide in before the first later ride, after every ride of its
+// date. The chain remembers whether it is in date order, which lets a new ride
+// be placed from the end; so a linked ride's date changes only by unlinking
+// the ride and inserting it again (as Edit Ride does).
 void InsertRideByDate();
-// Links a record after lastRide, whatever its date (loading keeps the file's order).
+// Links a record after lastRide, whatever its date (loading keeps the file's
+// order); a record dated before lastRide leaves the chain out of date order.
 void LinkRideAtEnd(RideRecord* ride);
 void DeleteCurrentRide();
 

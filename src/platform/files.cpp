@@ -423,6 +423,12 @@ size_t InputFile::Read(void* buffer, size_t size) {
   return got;
 }
 
+uint64_t InputFile::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) Fail("reading", name_, fd_ < 0 ? EBADF : errno);
+  return static_cast<uint64_t>(st.st_size);
+}
+
 void InputFile::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;

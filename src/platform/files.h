@@ -38,6 +38,8 @@ class InputFile {
 
   // Fills `buffer` with up to `size` bytes; fewer only at the end of the file.
   size_t Read(void* buffer, size_t size);
+  // The file's length now, for sizing what it is read into.
+  uint64_t Size() const;
   void Close();
   const std::string& Name() const { return name_; }
 

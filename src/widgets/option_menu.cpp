@@ -62,16 +62,22 @@ void MarkOptions(MenuLayout& k) {
   k.marks = marks;
 
   for (int i = 1; i <= k.count; ++i) {
-    std::string& text = k.m.items[i - 1];
+    // The mark is put in front by insert: GCC 12 warns falsely (-Wrestrict)
+    // on chains of string + in optimised builds.
+    std::string mark;
     if (marks == MarkNumber) {
-      text = std::to_string(i) + " " + text;
+      mark = std::to_string(i);
+      mark += ' ';
     } else if (marks == MarkLetter) {
-      text = std::string(1, static_cast<char>('A' + i - 1)) + " " + text;
+      mark = static_cast<char>('A' + i - 1);
+      mark += ' ';
     } else if (marks == MarkFunctionKey) {
       // Ten options line up "F1  " with "F10 ".
-      const std::string blanks = k.count == 10 && i < 10 ? "  " : " ";
-      text = "F" + std::to_string(i) + blanks + text;
+      mark = 'F';
+      mark += std::to_string(i);
+      mark += k.count == 10 && i < 10 ? "  " : " ";
     }
+    k.m.items[i - 1].insert(0, mark);
   }
 }
 

@@ -87,11 +87,12 @@ class RidesTest : public DataTest {};
 TEST_F(RidesTest, RecordFieldsSitAtTheirOffsets) {
   const std::string bytes = Record(33955, 1);
   RideRecord ride{};
-  RideRecord sentinel{};
-  ride.prevRide = ride.nextRide = &sentinel;
+  RideRecord* sentinel = AllocateRide();
+  ride.prevRide = ride.nextRide = sentinel;
   DecodeRide(reinterpret_cast<const uint8_t*>(bytes.data()), ride);
-  EXPECT_EQ(ride.prevRide, &sentinel);  // links untouched
-  EXPECT_EQ(ride.nextRide, &sentinel);
+  EXPECT_EQ(ride.prevRide, sentinel);  // links untouched
+  EXPECT_EQ(ride.nextRide, sentinel);
+  ReleaseRide(sentinel);
   EXPECT_EQ(ride.rideDate, 33955);
   EXPECT_EQ(Real6ToDouble(ride.miles), 12.5);
   EXPECT_EQ(ride.hours, 1);
@@ -220,6 +221,75 @@ TEST_F(RidesTest, InsertByDateKeepsDateOrderAndOrderOfAddingAmongEqualDates) {
   EXPECT_EQ(firstRide->pulse, 8);
 }
 
+TEST_F(RidesTest, ANewRideStandsDirectlyBeforeTheFirstLaterRide) {
+  // The journal is read from a file (pulses 72, 73, ... in file order); the new
+  // ride, pulse 1, is added by date. A file not in date order keeps its order
+  // and the new ride still goes before the first later ride from the start.
+  const struct {
+    const char* what;
+    std::vector<DayNumber> file;
+    DayNumber date;
+    std::vector<int> pulses;
+  } cases[] = {
+      {"empty journal", {}, 20, {1}},
+      {"newest", {10, 20, 30}, 40, {72, 73, 74, 1}},
+      {"the last ride's day", {10, 20, 30}, 30, {72, 73, 74, 1}},
+      {"after every ride of its day", {10, 20, 20, 30}, 20, {72, 73, 74, 1, 75}},
+      {"the first ride's day", {10, 20}, 10, {72, 1, 73}},
+      {"before the first", {10, 20}, 5, {1, 72, 73}},
+      {"a day between", {10, 30}, 20, {72, 1, 73}},
+      {"dates before 1900 as signed", {-5, 0, 7}, -1, {72, 1, 73, 74}},
+      {"out of order, between", {10, 30, 20}, 25, {72, 1, 73, 74}},
+      {"out of order, same day as a later ride", {10, 30, 20}, 20, {72, 1, 73, 74}},
+      {"out of order, before the first", {30, 10, 20}, 15, {1, 72, 73, 74}},
+      {"out of order, newest", {30, 10, 20}, 40, {72, 73, 74, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "Velomar.dat");
+    std::string file;
+    for (size_t i = 0; i < c.file.size(); ++i) file += Record(c.file[i], 0, static_cast<uint8_t>(i));
+    if (!file.empty()) WriteFile("Velomar.dat", file);
+    LoadRides();
+    AddRide(c.date, 1);
+    std::vector<int> pulses;
+    const RideRecord* prev = nullptr;
+    for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) {
+      EXPECT_EQ(r->prevRide, prev);
+      prev = r;
+      pulses.push_back(r->pulse);
+    }
+    EXPECT_EQ(lastRide, prev);
+    EXPECT_EQ(pulses, c.pulses);
+    EXPECT_EQ(currentRide->pulse, 1);
+  }
+}
+
+TEST_F(RidesTest, AJournalInDateOrderAgainTakesNewRidesInOrder) {
+  // Out of order first, then a journal in order: the second must not be
+  // treated as the first was, nor the first's rides be left in the chain.
+  WriteFile("Velomar.dat", Record(30) + Record(10));
+  LoadRides();
+  AddRide(20, 1);
+  EXPECT_EQ(ChainDates(), (std::vector<DayNumber>{20, 30, 10}));
+  WriteFile("Velomar.dat", Record(10) + Record(30));
+  LoadRides();
+  AddRide(20, 1);
+  AddRide(40, 2);
+  EXPECT_EQ(ChainDates(), (std::vector<DayNumber>{10, 20, 30, 40}));
+  // Every ride deleted, the chain is in order again whatever it was.
+  FreeAllRides();
+  WriteFile("Velomar.dat", Record(30) + Record(10));
+  LoadRides();
+  for (int i = 0; i < 2; ++i) {
+    currentRide = firstRide;
+    DeleteCurrentRide();
+  }
+  AddRide(50, 1);
+  AddRide(45, 2);
+  EXPECT_EQ(ChainDates(), (std::vector<DayNumber>{45, 50}));
+}
+
 TEST_F(RidesTest, ARideWithANewDateMovesInTheChainAndTheFile) {
   AddRide(10, 1);
   AddRide(20, 2);
@@ -335,9 +405,91 @@ TEST_F(RidesTest, MemoryRunningOutWhileLoadingKeepsTheRidesReadAndTheWholeFile) 
   EXPECT_EQ(currentRide, nullptr);
 }
 
+TEST_F(RidesTest, LongJournalsLoadWholeAndInOrderUpToTheMemoryThereIs) {
+  // Sizes around the 2114 records read at once and the 65536 records of one
+  // step of the store; caps that end memory inside a read and exactly at its end.
+  const struct {
+    long rides;
+    long cap;  // negative: none
+    long loaded;
+  } cases[] = {
+      {2114, -1, 2114},   {2115, -1, 2115},   {65535, -1, 65535}, {65536, -1, 65536},
+      {70001, -1, 70001}, {5000, 3000, 3000}, {5000, 2114, 2114}, {4228, 4228, 4228},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rides << " rides, cap " << c.cap);
+    std::string file;
+    file.reserve(static_cast<size_t>(c.rides) * kRideFileRecordSize);
+    for (long i = 0; i < c.rides; ++i) file += Record(static_cast<DayNumber>(i / 3), 0, static_cast<uint8_t>(i));
+    WriteFile("Velomar.dat", file);
+    if (c.loaded < c.rides) console.Keys({13, 13, 13});  // the out-of-memory notices
+    SetRideAllocationLimit(c.cap);
+    LoadRides();
+    SetRideAllocationLimit(-1);
+    long count = 0;
+    const RideRecord* prev = nullptr;
+    bool linked = true, decoded = true;
+    for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide, ++count) {
+      linked &= r->prevRide == prev;
+      decoded &= r->rideDate == count / 3 && r->pulse == static_cast<uint8_t>(72 + count) &&
+                 r->user2 == static_cast<uint8_t>(9 + count);
+      prev = r;
+    }
+    EXPECT_TRUE(linked);
+    EXPECT_TRUE(decoded);
+    EXPECT_EQ(count, c.loaded);
+    EXPECT_EQ(lastRide, prev);
+    EXPECT_EQ(currentRide, c.loaded < c.rides ? lastRide : firstRide);
+    EXPECT_EQ(console.Pending(), 0u);
+    // Today's ride after the last of a long journal.
+    AddRide(static_cast<DayNumber>(c.rides), 1);
+    EXPECT_EQ(lastRide, currentRide);
+    EXPECT_EQ(lastRide->prevRide, prev);
+  }
+}
+
+TEST_F(RidesTest, ARideStaysWhereItIsWhileTheJournalGrows) {
+  AddRide(1, 99);
+  RideRecord* first = currentRide;
+  // Past several steps of the store's memory.
+  for (int i = 0; i < 200000; ++i) {
+    currentRide = AllocateRide();
+    ASSERT_NE(currentRide, nullptr);
+    currentRide->rideDate = 2;
+    LinkRideAtEnd(currentRide);
+  }
+  EXPECT_EQ(firstRide, first);
+  EXPECT_EQ(first->pulse, 99);
+  EXPECT_EQ(first->nextRide->prevRide, first);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(RidesTest, ReleasedRidesAndUnusedStoreAreOutOfBoundsForTheSanitizer) {
+  RideRecord* ride = AllocateRide();
+  ASSERT_NE(ride, nullptr);
+  RideRecord* next = AllocateRide();
+  ReleaseRide(ride);
+  const auto read = [](const RideRecord* r) { return *reinterpret_cast<const volatile uint8_t*>(&r->pulse); };
+  EXPECT_DEATH(read(ride), "use-after-poison");
+  EXPECT_DEATH(read(next + 1), "use-after-poison");  // never handed out
+  EXPECT_EQ(read(next), 0);
+  // Handed out again, it is a ride like any other.
+  EXPECT_EQ(AllocateRide(), ride);
+  EXPECT_EQ(read(ride), 0);
+  ReleaseRide(ride);
+  ReleaseRide(next);
+}
+#endif
+
 TEST_F(RidesTest, ARideIsSmall) {
-  // One allocation per ride holds the record; malloc adds its own 8 to 16 bytes.
-  EXPECT_LE(sizeof(RideRecord) + 16, 64u);
+  // A ride and both its links in 32 bytes, and no bookkeeping beside it: rides
+  // taken one after another lie side by side.
+  EXPECT_LE(sizeof(RideRecord), 32u);
+  RideRecord* a = AllocateRide();
+  RideRecord* b = AllocateRide();
+  EXPECT_EQ(b, a + 1);
+  ReleaseRide(a);
+  ReleaseRide(b);
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/program_exit.h"
+#include "cli/commands.h"
+#include "core/app.h"
+#include "platform/console_curses.h"
+#include "platform/folder_lock.h"
+#include "platform/host.h"
+
+const char* const kUsageText =
+    "Usage: velomar [--dir DIR]                 the menu program (needs a terminal)\n"
+    "       velomar [--dir DIR] import [OPTIONS] FILE...\n"
+    "       velomar [--dir DIR] export [--format csv|json] [--output FILE]\n"
+    "       velomar [--dir DIR] summary [--by GROUP] [--from DATE] [--to DATE] [--format text|csv]\n"
+    "       velomar --help | --version\n"
+    "\n"
+    "Velomar, a ride journal for cyclists. The journal is the folder DIR (--dir, else the\n"
+    "environment variable VELOMAR_DIR, else the current folder). FILE arguments are taken\n"
+    "from the folder velomar was started in.\n"
+    "\n"
+    "import   adds rides from bike computer files (FIT activities, GPX tracks, TCX\n"
+    "         activities: one ride each) and from CSV files as export writes them (one\n"
+    "         ride per row). A ride already in the journal (same date, miles, hours and\n"
+    "         minutes) is skipped. All rides are saved together at the end.\n"
+    "  --bike TEXT, --start TEXT, --finish TEXT, --route TEXT, --weather TEXT,\n"
+    "  --user1 TEXT, --user2 TEXT\n"
+    "           the ride's attribute by its text: an item of that list with the same\n"
+    "           text, else a new item (cut to 20 characters); not given: not defined,\n"
+    "           or a CSV row's own text\n"
+    "  --dry-run  says what would be imported and saves nothing\n"
+    "\n"
+    "export   writes every ride in date order to standard output or a file.\n"
+    "  --format csv|json  CSV with the header line\n"
+    "           date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse\n"
+    "           or a JSON array of objects with the same keys (default csv)\n"
+    "  --output FILE      the file to write (replaced whole); default standard output\n"
+    "\n"
+    "summary  rides, miles, riding time and average speed per group, and the total.\n"
+    "  --by year|month|bike|start|finish|route|weather|user1|user2  (default year)\n"
+    "  --from DATE, --to DATE  only rides on or after / on or before DATE\n"
+    "           (YYYY-MM-DD or MM/DD/YY)\n"
+    "  --format text|csv  aligned text (default) or CSV with the header\n"
+    "           group,rides,miles,minutes,mph\n"
+    "\n"
+    "Exit codes: 0 done; 3 run-time error (a file could not be read or written);\n"
+    "4 the menu program has no terminal; 64 wrong usage; 65 a file was refused\n"
+    "(the others were imported); 75 the folder is in use by another Velomar.\n"
+    "See velomar(1).\n";
+
+namespace {
+
+const char* const kTryHelp = "try velomar --help";
+
+// The seven lists by their option names, in list order.
+const char* const kListOptions[8] = {"", "bike", "start", "finish", "route", "weather", "user1", "user2"};
+
+struct VersionAsked {};
+
+// CLI11 words some reasons over several lines; the user gets the first.
+std::string FirstLine(const std::string& text) {
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  // CLI11's own -h and --help, here and in every command, end in kUsageText.
+  CLI::App app{"Velomar, a ride journal for cyclists", "velomar"};
+  app.require_subcommand(0, 1);
+  std::string dir;
+  app.add_option("--dir", dir)->type_name("DIR");
+  app.add_flag_callback("--version", [] { throw VersionAsked{}; });
+
+  CLI::App* import = app.add_subcommand("import");
+  std::string attributes[8];
+  for (int kind = Bike; kind <= User2; ++kind)
+    import->add_option(std::string("--") + kListOptions[kind], attributes[kind])->type_name("TEXT");
+  import->add_flag("--dry-run", line.dryRun);
+  import->add_option("FILE", line.files)->required();
+
+  CLI::App* exportCommand = app.add_subcommand("export");
+  std::string exportFormat = "csv", output;
+  exportCommand->add_option("--format", exportFormat)->check(CLI::IsMember({"csv", "json"}));
+  exportCommand->add_option("--output", output)->type_name("FILE");
+
+  CLI::App* summary = app.add_subcommand("summary");
+  std::string by = "year", summaryFormat = "text", from, to;
+  std::vector<std::string> groupings = {"year", "month"};
+  for (int kind = Bike; kind <= User2; ++kind) groupings.emplace_back(kListOptions[kind]);
+  summary->add_option("--by", by)->check(CLI::IsMember(groupings));
+  summary->add_option("--from", from)->type_name("DATE");
+  summary->add_option("--to", to)->type_name("DATE");
+  summary->add_option("--format", summaryFormat)->check(CLI::IsMember({"text", "csv"}));
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const VersionAsked&) {
+    line.command = Command::Version;
+    return line;
+  } catch (const CLI::CallForHelp&) {
+    line.command = Command::Help;
+    return line;
+  } catch (const CLI::CallForAllHelp&) {
+    line.command = Command::Help;
+    return line;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError{FirstLine(e.what())};
+  }
+
+  if (app.count("--dir") > 0) {
+    if (dir.empty()) throw UsageError{"--dir: the folder name is empty"};
+    line.dir = dir;
+  }
+  if (import->parsed()) {
+    line.command = Command::Import;
+    for (int kind = Bike; kind <= User2; ++kind)
+      if (import->count(std::string("--") + kListOptions[kind]) > 0) line.attributes[kind] = attributes[kind];
+  } else if (exportCommand->parsed()) {
+    line.command = Command::Export;
+    line.format = exportFormat;
+    if (exportCommand->count("--output") > 0) {
+      if (output.empty()) throw UsageError{"--output: the file name is empty"};
+      line.output = output;
+    }
+  } else if (summary->parsed()) {
+    line.command = Command::Summary;
+    line.format = summaryFormat;
+    if (by == "year") {
+      line.grouping = SummaryGrouping::Year;
+    } else if (by == "month") {
+      line.grouping = SummaryGrouping::Month;
+    } else {
+      line.grouping = SummaryGrouping::List;
+      for (int kind = Bike; kind <= User2; ++kind)
+        if (by == kListOptions[kind]) line.groupList = static_cast<ListKind>(kind);
+    }
+    if (summary->count("--from") > 0) line.from = from;
+    if (summary->count("--to") > 0) line.to = to;
+  }
+  return line;
+}
+
+namespace {
+
+// A name given on the command line means a file in the folder velomar was
+// started in, whatever the data folder is.
+std::string FromCallersFolder(const std::string& name, const std::string& callersFolder) {
+  if (!name.empty() && name[0] == '/') return name;
+  return callersFolder + "/" + name;
+}
+
+void ReportRunTimeError(const RunTimeError& e) {
+  std::fprintf(stderr, "Velomar run-time error while %s \"%s\": %s\n", e.operation.c_str(), e.file.c_str(),
+               e.reason.c_str());
+}
+
+int RunInFolder(CommandLine& line, int (*menuProgram)()) {
+  const std::string callersFolder = CurrentDirectory();
+  for (const std::string& file : line.files) line.paths.push_back(FromCallersFolder(file, callersFolder));
+  if (line.output) *line.output = FromCallersFolder(*line.output, callersFolder);
+
+  std::string folder = ".";
+  if (line.dir) {
+    folder = *line.dir;
+  } else if (const char* env = std::getenv("VELOMAR_DIR"); env != nullptr && *env != '\0') {
+    folder = env;
+  }
+  if (folder != ".") ChangeDirectory(folder);
+  const std::string shownFolder = CurrentDirectory();
+
+  // Only a writer locks: export and summary read a journal that a writer
+  // replaces file by file, atomically, and the reader re-reads a change
+  // caught half-way, so they can run beside the menu program.
+  const bool writes = line.command == Command::Menu || (line.command == Command::Import && !line.dryRun);
+  std::optional<FolderLock> lock;
+  if (writes) {
+    lock.emplace(".");
+    if (!lock->Held()) {
+      std::fprintf(stderr, "velomar: Velomar is already open in %s; close it there first\n", shownFolder.c_str());
+      return kExitFolderInUse;
+    }
+  }
+  const CommandStreams streams{stdout, stderr, IsTerminal(kStandardErrorFd)};
+  switch (line.command) {
+    case Command::Menu: return menuProgram();
+    case Command::Import: return ImportCommand(line, streams);
+    case Command::Export: return ExportCommand(line, streams);
+    case Command::Summary: return SummaryCommand(line, streams);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
+  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  CommandLine line;
+  try {
+    line = ParseCommandLine(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "velomar: %s\n%s\n", e.reason.c_str(), kTryHelp);
+    return kExitUsage;
+  }
+  if (line.command == Command::Help) {
+    std::fputs(kUsageText, stdout);
+    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+  }
+  if (line.command == Command::Version) {
+    std::printf("%s\n", kProgramTitle);
+    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+  }
+  try {
+    return RunInFolder(line, menuProgram);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "velomar: %s\n%s\n", e.reason.c_str(), kTryHelp);
+    return kExitUsage;
+  } catch (const RunTimeError& e) {
+    ReportRunTimeError(e);
+    return kRunTimeErrorExitCode;
+  } catch (const std::exception& e) {
+    // Memory out on a huge file, above all: a run-time error like any other.
+    std::fprintf(stderr, "Velomar run-time error: %s\n", e.what());
+    return kRunTimeErrorExitCode;
+  }
+}

@@ -1,0 +1,49 @@
+// Velomar's command line: the menu program when no command is given, and the
+// commands import, export and summary, which run without a terminal.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/lists.h"
+
+// Exit codes of the commands, by the BSD sysexits convention where it has one.
+constexpr int kExitUsage = 64;        // the command line itself is wrong
+constexpr int kExitDataRefused = 65;  // a file was refused (the others were still imported)
+constexpr int kExitFolderInUse = 75;  // another Velomar writes to the folder
+
+enum class Command { Menu, Help, Version, Import, Export, Summary };
+
+// What summary groups by: the date or one of the seven lists.
+enum class SummaryGrouping { Year, Month, List };
+
+struct CommandLine {
+  Command command = Command::Menu;
+  std::optional<std::string> dir;  // --dir; otherwise VELOMAR_DIR, otherwise the current folder
+  // import
+  std::optional<std::string> attributes[8];  // by ListKind, as typed (UTF-8)
+  bool dryRun = false;
+  std::vector<std::string> files;  // as given
+  std::vector<std::string> paths;  // the same, taken from the caller's folder (set before the command runs)
+  // export and summary
+  std::string format;  // export: csv or json; summary: text or csv
+  std::optional<std::string> output;
+  SummaryGrouping grouping = SummaryGrouping::Year;
+  ListKind groupList = Bike;            // with SummaryGrouping::List
+  std::optional<std::string> from, to;  // as typed
+};
+
+// The reason a command line cannot be run, in one line.
+struct UsageError {
+  std::string reason;
+};
+
+// `args` without the program's name. Throws UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The text --help prints: every command and option.
+extern const char* const kUsageText;
+
+// Runs what the command line asks for; `menuProgram` is the menu program,
+// started in the data folder once the folder's lock is ours. Returns the exit code.
+int RunCommandLine(int argc, char** argv, int (*menuProgram)());

@@ -1,0 +1,185 @@
+#include "cli/summary.h"
+
+#include <map>
+
+#include "base/program_exit.h"
+#include "cli/commands.h"
+#include "cli/import_rules.h"
+#include "core/journal.h"
+#include "core/lists.h"
+#include "exchange/texts.h"
+
+const char* const kNotDefinedGroup = "(not defined)";
+const char* const kTotalGroup = "Total";
+
+namespace {
+
+const char* const kHeadings[8] = {"", "Bike", "Start", "Finish", "Route", "Weather", "User1", "User2"};
+
+bool AllDigits(const std::string& text, size_t from, size_t count) {
+  for (size_t i = from; i < from + count; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+int Number(const std::string& text, size_t from, size_t count) { return std::stoi(text.substr(from, count)); }
+
+// Characters, not bytes: the names are UTF-8 and the columns are counted on screen.
+size_t Width(const std::string& text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string PaddedRight(const std::string& text, size_t width) {
+  const size_t w = Width(text);
+  return w >= width ? text : text + std::string(width - w, ' ');
+}
+
+// RFC 4180: a field with a comma, a quote or a line end goes in quotes.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string TimeText(long minutes) {
+  return std::to_string(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") + std::to_string(minutes % 60);
+}
+
+std::FILE* noticeStream = stderr;
+void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velomar: %s\n", text.c_str()); }
+
+}  // namespace
+
+std::optional<DayNumber> DateArgument(const std::string& text) {
+  int year, month, day;
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-' && AllDigits(text, 0, 4) && AllDigits(text, 5, 2) &&
+      AllDigits(text, 8, 2)) {
+    year = Number(text, 0, 4);
+    month = Number(text, 5, 2);
+    day = Number(text, 8, 2);
+  } else if (text.size() == 8 && text[2] == '/' && text[5] == '/' && AllDigits(text, 0, 2) && AllDigits(text, 3, 2) &&
+             AllDigits(text, 6, 2)) {
+    // Two-digit years as the ride form reads them.
+    if (!IsValidDate(text, MMDDYY)) return std::nullopt;
+    return TextToDayNumber(text, MMDDYY);
+  } else {
+    return std::nullopt;
+  }
+  const DayNumber number = DayNumberOfCalendarDate(year, month, day);
+  if (number == 0) return std::nullopt;
+  return number;
+}
+
+std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
+  // Keys sort in the order the groups are shown; a list's rides without a real
+  // item share the key after the last slot.
+  std::map<long, SummaryGroup> groups;
+  const AttributeList& list = attributeLists[request.list];
+  total = SummaryGroup{kTotalGroup};
+  // Most rides in a row share a year and a month: one date conversion per day.
+  DayNumber lastDay = -1;
+  CalendarDate date{};
+  for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) {
+    if (request.from != 0 && ride->rideDate < request.from) continue;
+    if (request.to != 0 && ride->rideDate > request.to) continue;
+    long key = 0;
+    if (request.grouping == SummaryGrouping::List) {
+      const int item = ItemNumberOf(*ride, request.list);
+      key = item >= 1 && item < list.listCount ? item : kListSlots + 1;
+    } else {
+      if (ride->rideDate != lastDay) {
+        lastDay = ride->rideDate;
+        date = lastDay > 0 ? DateOfDayNumber(lastDay) : CalendarDate{0, 0, 0};
+      }
+      key = request.grouping == SummaryGrouping::Year ? date.year : long{date.year} * 100 + date.month;
+    }
+    SummaryGroup& group = groups[key];
+    const double miles = Real6ToDouble(ride->miles);
+    const long minutes = long{ride->hours} * 60 + ride->minutes;
+    ++group.rides;
+    group.miles += miles;
+    group.minutes += minutes;
+    ++total.rides;
+    total.miles += miles;
+    total.minutes += minutes;
+  }
+  std::vector<SummaryGroup> result;
+  result.reserve(groups.size());
+  for (auto& [key, group] : groups) {
+    char name[32];
+    if (request.grouping == SummaryGrouping::List) {
+      group.name = key > kListSlots ? kNotDefinedGroup : Cp437ToUtf8(list.items[key - 1]);
+    } else if (key == 0) {
+      group.name = "(no date)";
+    } else if (request.grouping == SummaryGrouping::Year) {
+      std::snprintf(name, sizeof name, "%04ld", key);
+      group.name = name;
+    } else {
+      std::snprintf(name, sizeof name, "%04ld-%02ld", key / 100, key % 100);
+      group.name = name;
+    }
+    result.push_back(std::move(group));
+  }
+  return result;
+}
+
+double MilesPerHour(const SummaryGroup& group) {
+  return group.minutes > 0 ? group.miles * 60 / static_cast<double>(group.minutes) : 0;
+}
+
+void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vector<SummaryGroup>& groups,
+                      const SummaryGroup& total) {
+  constexpr size_t kNameWidth = 20;
+  std::fprintf(out, "%s %7s %12s %10s %8s\n", PaddedRight(heading, kNameWidth).c_str(), "Rides", "Miles", "Time",
+               "mph");
+  auto row = [&](const SummaryGroup& g) {
+    std::fprintf(out, "%s %7ld %12.2f %10s %8.2f\n", PaddedRight(g.name, kNameWidth).c_str(), g.rides, g.miles,
+                 TimeText(g.minutes).c_str(), MilesPerHour(g));
+  };
+  for (const SummaryGroup& g : groups) row(g);
+  row(total);
+}
+
+void WriteSummaryCsv(std::FILE* out, const std::vector<SummaryGroup>& groups, const SummaryGroup& total) {
+  std::fputs("group,rides,miles,minutes,mph\n", out);
+  auto row = [&](const SummaryGroup& g) {
+    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, g.miles, g.minutes, MilesPerHour(g));
+  };
+  for (const SummaryGroup& g : groups) row(g);
+  row(total);
+}
+
+int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
+  SummaryRequest request;
+  request.grouping = line.grouping;
+  request.list = line.groupList;
+  const std::pair<const std::optional<std::string>*, DayNumber*> bounds[] = {{&line.from, &request.from},
+                                                                             {&line.to, &request.to}};
+  for (const auto& [typed, day] : bounds) {
+    if (!*typed) continue;
+    const std::optional<DayNumber> parsed = DateArgument(**typed);
+    if (!parsed)
+      throw UsageError{std::string(typed == &line.from ? "--from" : "--to") + ": \"" + **typed +
+                       "\" is not a date (YYYY-MM-DD or MM/DD/YY)"};
+    *day = *parsed;
+  }
+  noticeStream = streams.err;
+  LoadJournal(JournalAccess::Reader, PrintLoadNotice);
+  SummaryGroup total;
+  const std::vector<SummaryGroup> groups = Summarise(firstRide, request, total);
+  const std::string heading = line.grouping == SummaryGrouping::Year    ? "Year"
+                              : line.grouping == SummaryGrouping::Month ? "Month"
+                                                                        : kHeadings[line.groupList];
+  if (line.format == "csv")
+    WriteSummaryCsv(streams.out, groups, total);
+  else
+    WriteSummaryText(streams.out, heading, groups, total);
+  if (std::fflush(streams.out) != 0) throw RunTimeError("writing", "standard output", "the output was refused");
+  return 0;
+}

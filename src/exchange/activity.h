@@ -1,0 +1,28 @@
+// Rides recorded by other tools: FIT activity files of bike computers and
+// watches, GPX tracks and TCX activities, each file one ride.
+#pragma once
+#include <string_view>
+
+#include "exchange/exchange_error.h"
+
+enum class ExchangeFormat { Fit, Gpx, Tcx, Csv, Unknown };
+
+// Tells the format by the bytes alone (a FIT header, the XML root element, the
+// ride table's header line), never by a file name.
+ExchangeFormat DetectFormat(std::string_view bytes);
+
+// "FIT", "GPX", "TCX", "CSV" or "unknown", for messages.
+const char* FormatName(ExchangeFormat format);
+
+struct Activity {
+  double startUtc = 0;        // first timed point, seconds since 1970 UTC, sub-seconds kept
+  double distanceMetres = 0;  // as the device recorded it, else the geodesic length of the track
+  double ridingSeconds = 0;   // the device's timer time, else the timed spans of the track
+  bool distanceFromDevice = false;
+  bool timeFromDevice = false;
+};
+
+// One ride out of a FIT, GPX or TCX file. Throws ExchangeError for anything
+// else, for a FIT file that is no activity, a damaged or cut file, and a file
+// without one timed track point.
+Activity ReadActivity(std::string_view bytes, ExchangeFormat format);

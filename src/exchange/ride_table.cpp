@@ -1,0 +1,352 @@
+#include "exchange/ride_table.h"
+
+#include <charconv>
+#include <deque>
+#include <string>
+#include <system_error>
+
+#include "exchange/texts.h"
+
+namespace {
+
+constexpr size_t kFieldCount = 13;
+constexpr std::string_view kFieldNames[kFieldCount] = {"date",  "bike",   "miles", "hours",   "minutes",
+                                                       "start", "finish", "route", "weather", "user1",
+                                                       "user2", "weight", "pulse"};
+// Where each RideText stands in a row.
+constexpr size_t kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr size_t kFlushAt = 1 << 16;
+
+// Splits RFC 4180 records: fields separated by commas, records by CRLF or LF,
+// quoted fields with "" for a quote and line ends of their own.
+class CsvSplitter {
+ public:
+  explicit CsvSplitter(std::string_view bytes) : bytes_(bytes) {}
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
+
+  // Reads the next record into fields; throws with the row number on a quote
+  // out of place. Field views point into the input unless a field was
+  // quoted, in which case its unescaped text is kept in `unquoted`.
+  void Next(int row, std::vector<std::string_view>& fields, std::deque<std::string>& unquoted) {
+    fields.clear();
+    size_t used = 0;
+    for (;;) {
+      if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
+        if (used == unquoted.size()) unquoted.emplace_back();
+        std::string& text = unquoted[used++];
+        text.clear();
+        ++pos_;
+        for (;;) {
+          const size_t quote = bytes_.find('"', pos_);
+          if (quote == std::string_view::npos)
+            throw ExchangeError("row " + std::to_string(row) + ": a quoted field is not closed");
+          text.append(bytes_.substr(pos_, quote - pos_));
+          pos_ = quote + 1;
+          if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
+            text.push_back('"');
+            ++pos_;
+          } else {
+            break;
+          }
+        }
+        fields.push_back(text);
+        if (pos_ < bytes_.size() && bytes_[pos_] != ',' && !AtLineEnd())
+          throw ExchangeError("row " + std::to_string(row) + ": text after the closing quote of field " +
+                              std::to_string(fields.size()));
+      } else {
+        const size_t start = pos_;
+        while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !AtLineEnd()) {
+          if (bytes_[pos_] == '"')
+            throw ExchangeError("row " + std::to_string(row) + ": a quote inside unquoted field " +
+                                std::to_string(fields.size() + 1));
+          ++pos_;
+        }
+        fields.push_back(bytes_.substr(start, pos_ - start));
+      }
+      if (pos_ < bytes_.size() && bytes_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (pos_ < bytes_.size()) pos_ += bytes_[pos_] == '\r' ? 2u : 1u;
+      return;
+    }
+  }
+
+ private:
+  bool AtLineEnd() const {
+    return bytes_[pos_] == '\n' || (bytes_[pos_] == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n');
+  }
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+[[noreturn]] void BadField(int row, size_t column, std::string_view value, const std::string& why) {
+  throw ExchangeError("row " + std::to_string(row) + ": " + std::string(kFieldNames[column]) + " " +
+                      QuoteForMessage(value) + " " + why);
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int Whole(int row, size_t column, std::string_view text, int low, int high) {
+  int value = -1;
+  if (AllDigits(text) && text.size() <= 9) std::from_chars(text.data(), text.data() + text.size(), value);
+  if (value < low || value > high)
+    BadField(row, column, text, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  return value;
+}
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+void ReadDate(int row, std::string_view text, RideRow& ride) {
+  const auto digits = [&](size_t at, size_t n) { return AllDigits(text.substr(at, n)); };
+  const bool shaped =
+      text.size() == 10 && digits(0, 4) && text[4] == '-' && digits(5, 2) && text[7] == '-' && digits(8, 2);
+  if (!shaped) BadField(row, 0, text, "is not a date YYYY-MM-DD");
+  const auto number = [&](size_t at, size_t n) {
+    int v = 0;
+    std::from_chars(text.data() + at, text.data() + at + n, v);
+    return v;
+  };
+  ride.year = number(0, 4), ride.month = number(5, 2), ride.day = number(8, 2);
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (ride.month < 1 || ride.month > 12 || ride.day < 1 ||
+      ride.day > kDays[ride.month - 1] + (ride.month == 2 && IsLeapYear(ride.year)))
+    BadField(row, 0, text, "is not a day of the calendar");
+  // Day 0 of the program's count, 1 January 1900, stands for "no date".
+  if (ride.year < 1900 || ride.year > 2078 || (ride.year == 1900 && ride.month == 1 && ride.day == 1))
+    BadField(row, 0, text, "is outside 1900-01-02 to 2078-12-31");
+}
+
+double ReadMiles(int row, std::string_view text) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  double value = -1;
+  const bool decimal = (AllDigits(whole) || (whole.empty() && !fraction.empty())) &&
+                       (point == std::string_view::npos || fraction.empty() || AllDigits(fraction));
+  if (decimal) std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!decimal || !(value >= 0 && value <= 99999999)) BadField(row, 2, text, "is not a distance from 0 to 99999999");
+  return value;
+}
+
+std::optional<int> ReadOptional(int row, size_t column, std::string_view text, int high) {
+  if (text.empty()) return std::nullopt;
+  return Whole(row, column, text, 1, high);
+}
+
+void AppendNumber(std::string& out, int value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void AppendTwoDigits(std::string& out, int value) {
+  out.push_back(static_cast<char>('0' + value / 10 % 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
+void AppendDate(std::string& out, const RideRow& row) {
+  AppendTwoDigits(out, row.year / 100);
+  AppendTwoDigits(out, row.year % 100);
+  out.push_back('-');
+  AppendTwoDigits(out, row.month);
+  out.push_back('-');
+  AppendTwoDigits(out, row.day);
+}
+
+void AppendCsvText(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+// A JSON string: quote, backslash and control characters escaped; the texts
+// are UTF-8 already.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      out.append("\\u00");
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  out.push_back('"');
+}
+
+void AppendOptional(std::string& out, const std::optional<int>& value, const char* none) {
+  if (value)
+    AppendNumber(out, *value);
+  else
+    out.append(none);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the header record; a tool that quotes every field quotes it too.
+bool ReadHeader(CsvSplitter& splitter, std::vector<std::string_view>& fields, std::deque<std::string>& unquoted) {
+  try {
+    splitter.Next(1, fields, unquoted);
+  } catch (const ExchangeError&) {
+    return false;
+  }
+  if (fields.size() != kFieldCount) return false;
+  for (size_t i = 0; i < kFieldCount; ++i)
+    if (fields[i] != kFieldNames[i]) return false;
+  return true;
+}
+
+std::string_view WithoutBom(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+  return bytes;
+}
+
+}  // namespace
+
+bool StartsWithRideTableHeader(std::string_view bytes) {
+  // The header is short: a quoted field that runs on is no header.
+  CsvSplitter splitter(WithoutBom(bytes).substr(0, 4 * kRideTableHeader.size()));
+  std::vector<std::string_view> fields;
+  std::deque<std::string> unquoted;  // a deque: growing it moves no text a field points to
+  return ReadHeader(splitter, fields, unquoted);
+}
+
+std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
+  CsvSplitter splitter(WithoutBom(bytes));
+  std::vector<std::string_view> fields;
+  std::deque<std::string> unquoted;  // a deque: growing it moves no text a field points to
+  int row = 1;
+  if (!ReadHeader(splitter, fields, unquoted))
+    throw ExchangeError("row 1: the header is not " + std::string(kRideTableHeader));
+
+  std::vector<RideRow> rides;
+  while (!splitter.AtEnd()) {
+    splitter.Next(++row, fields, unquoted);
+    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line holds no ride
+    if (fields.size() != kFieldCount)
+      throw ExchangeError("row " + std::to_string(row) + ": " + std::to_string(fields.size()) +
+                          " fields where the header has " + std::to_string(kFieldCount));
+    RideRow& ride = rides.emplace_back();
+    ride.row = row;
+    ReadDate(row, fields[0], ride);
+    ride.miles = ReadMiles(row, fields[2]);
+    ride.hours = Whole(row, 3, fields[3], 0, 24);
+    ride.minutes = Whole(row, 4, fields[4], 0, 59);
+    for (int t = 0; t < kRideTextCount; ++t) {
+      const std::string_view text = fields[kTextColumns[t]];
+      if (!Utf8ToCp437(text)) BadField(row, kTextColumns[t], text, "is not UTF-8 that code page 437 can hold");
+      ride.texts[t] = text;
+    }
+    ride.weight = ReadOptional(row, 11, fields[11], 999);
+    ride.pulse = ReadOptional(row, 12, fields[12], 255);
+  }
+  return rides;
+}
+
+RideCsvWriter::RideCsvWriter(std::ostream& out) : out_(out) {
+  buffer_.reserve(kFlushAt + 4096);
+  buffer_.append(kRideTableHeader).append("\r\n");
+}
+
+RideCsvWriter::~RideCsvWriter() {
+  if (!finished_) Flush();
+}
+
+void RideCsvWriter::Add(const RideRow& row, std::string_view milesText) {
+  AppendDate(buffer_, row);
+  buffer_.push_back(',');
+  AppendCsvText(buffer_, row.texts[kBikeText]);
+  buffer_.push_back(',');
+  buffer_.append(milesText);
+  buffer_.push_back(',');
+  AppendNumber(buffer_, row.hours);
+  buffer_.push_back(',');
+  AppendNumber(buffer_, row.minutes);
+  for (int t = kStartText; t < kRideTextCount; ++t) {
+    buffer_.push_back(',');
+    AppendCsvText(buffer_, row.texts[t]);
+  }
+  buffer_.push_back(',');
+  AppendOptional(buffer_, row.weight, "");
+  buffer_.push_back(',');
+  AppendOptional(buffer_, row.pulse, "");
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void RideCsvWriter::Finish() {
+  Flush();
+  out_.flush();
+  finished_ = true;
+}
+
+void RideCsvWriter::Flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+RideJsonWriter::RideJsonWriter(std::ostream& out) : out_(out) {
+  buffer_.reserve(kFlushAt + 4096);
+  buffer_.push_back('[');
+}
+
+RideJsonWriter::~RideJsonWriter() {
+  if (!finished_) Flush();
+}
+
+void RideJsonWriter::Add(const RideRow& row, std::string_view milesText) {
+  buffer_.append(count_++ ? ",\n{\"date\":\"" : "\n{\"date\":\"");
+  AppendDate(buffer_, row);
+  buffer_.append("\",\"bike\":");
+  AppendJsonText(buffer_, row.texts[kBikeText]);
+  buffer_.append(",\"miles\":");
+  buffer_.append(milesText);
+  buffer_.append(",\"hours\":");
+  AppendNumber(buffer_, row.hours);
+  buffer_.append(",\"minutes\":");
+  AppendNumber(buffer_, row.minutes);
+  for (int t = kStartText; t < kRideTextCount; ++t) {
+    buffer_.append(",\"").append(kFieldNames[kTextColumns[t]]).append("\":");
+    AppendJsonText(buffer_, row.texts[t]);
+  }
+  buffer_.append(",\"weight\":");
+  AppendOptional(buffer_, row.weight, "null");
+  buffer_.append(",\"pulse\":");
+  AppendOptional(buffer_, row.pulse, "null");
+  buffer_.push_back('}');
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void RideJsonWriter::Finish() {
+  buffer_.append(count_ ? "\n]\n" : "]\n");
+  Flush();
+  out_.flush();
+  finished_ = true;
+}
+
+void RideJsonWriter::Flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}

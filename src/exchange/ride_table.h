@@ -1,0 +1,75 @@
+// The ride table: every stored ride as one row of CSV (RFC 4180, UTF-8) or one
+// object of a JSON array, for spreadsheets and scripts, and CSV read back in.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/exchange_error.h"
+
+// The header line of a ride table, and the keys of the JSON objects.
+inline constexpr std::string_view kRideTableHeader =
+    "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse";
+
+enum RideText { kBikeText, kStartText, kFinishText, kRouteText, kWeatherText, kUser1Text, kUser2Text };
+inline constexpr int kRideTextCount = 7;
+
+struct RideRow {
+  int year = 0, month = 0, day = 0;
+  double miles = 0;
+  int hours = 0, minutes = 0;
+  std::string texts[kRideTextCount];  // by RideText, UTF-8; empty = the attribute is not defined
+  std::optional<int> weight, pulse;   // empty = not entered
+  int row = 0;                        // where ReadRideCsv found it (the header is row 1), for the caller's own messages
+};
+
+// Whether the bytes start with the header record of a ride table (after a
+// UTF-8 byte order mark, its fields quoted or not).
+bool StartsWithRideTableHeader(std::string_view bytes);
+
+// Reads a whole ride table. Rows are checked as the program would take them:
+// a date from 1900-01-02 to 2078-12-31, miles 0-99999999, hours 0-24, minutes
+// 0-59, weight 1-999, pulse 1-255, texts that code page 437 can hold. The
+// first bad row ends the reading with its number (the header is row 1) and why.
+std::vector<RideRow> ReadRideCsv(std::string_view bytes);
+
+// Writers that stream a table of any length into `out` through one buffer,
+// without an allocation per ride. Texts must be UTF-8 (Cp437ToUtf8). milesText
+// is the distance as it is to be written, e.g. MilesText of the stored value.
+// Finish writes what is left (the JSON writer closes the array); the stream's
+// state tells whether writing failed.
+class RideCsvWriter {
+ public:
+  explicit RideCsvWriter(std::ostream& out);
+  ~RideCsvWriter();
+  RideCsvWriter(const RideCsvWriter&) = delete;
+  RideCsvWriter& operator=(const RideCsvWriter&) = delete;
+  void Add(const RideRow& row, std::string_view milesText);
+  void Finish();
+
+ private:
+  void Flush();
+  std::ostream& out_;
+  std::string buffer_;
+  bool finished_ = false;
+};
+
+class RideJsonWriter {
+ public:
+  explicit RideJsonWriter(std::ostream& out);
+  ~RideJsonWriter();
+  RideJsonWriter(const RideJsonWriter&) = delete;
+  RideJsonWriter& operator=(const RideJsonWriter&) = delete;
+  void Add(const RideRow& row, std::string_view milesText);
+  void Finish();
+
+ private:
+  void Flush();
+  std::ostream& out_;
+  std::string buffer_;
+  size_t count_ = 0;
+  bool finished_ = false;
+};

@@ -1,0 +1,71 @@
+#include "platform/host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "base/program_exit.h"
+
+std::string CurrentDirectory() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE) throw RunTimeError("finding", "the current folder", std::strerror(errno));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+void ChangeDirectory(const std::string& folder) {
+  if (chdir(folder.c_str()) != 0) throw RunTimeError("opening the folder", folder, std::strerror(errno));
+}
+
+bool LocalDateOf(double utcSeconds, SystemDate& date) {
+  if (!std::isfinite(utcSeconds) || utcSeconds < -1e15 || utcSeconds > 1e15) return false;
+  const std::time_t t = static_cast<std::time_t>(std::floor(utcSeconds));
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return false;
+  date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+  return true;
+}
+
+std::string ReadRegularFile(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat sees what it is.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw RunTimeError("opening", path, std::strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    throw RunTimeError("reading", path, std::strerror(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    throw RunTimeError("reading", path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+  }
+  std::string bytes;
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      throw RunTimeError("reading", path, std::strerror(error));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  return bytes;
+}

@@ -1,0 +1,196 @@
+#include "cli/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/import_rules.h"
+#include "support/fixtures.h"
+
+namespace {
+
+struct RideValues {
+  int year, month, day;
+  double miles;
+  int hours, minutes;
+  uint8_t bike;
+};
+
+class SummaryTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    AttributeList& bikes = ListOf(Bike);
+    bikes.items[0] = "Road";
+    bikes.items[1] = "Mountain";
+    bikes.items[2] = kAddNewOption;
+    bikes.listCount = 3;
+  }
+  // Rides live in the program's own store, whose links are record numbers.
+  void Chain(const std::vector<RideValues>& values) {
+    FreeAllRides();
+    for (const RideValues& v : values) {
+      RideRecord* r = AllocateRide();
+      ASSERT_NE(r, nullptr);
+      r->rideDate = DayNumberOfCalendarDate(v.year, v.month, v.day);
+      r->miles = DoubleToReal6(v.miles);
+      r->hours = static_cast<uint8_t>(v.hours);
+      r->minutes = static_cast<uint8_t>(v.minutes);
+      r->bike = v.bike;
+      LinkRideAtEnd(r);
+    }
+  }
+  const RideRecord* First() const { return firstRide; }
+};
+
+struct Expected {
+  const char* name;
+  long rides;
+  double miles;
+  long minutes;
+};
+
+void ExpectGroups(const std::vector<SummaryGroup>& groups, const std::vector<Expected>& expected) {
+  ASSERT_EQ(groups.size(), expected.size());
+  for (size_t i = 0; i < groups.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(groups[i].name, expected[i].name);
+    EXPECT_EQ(groups[i].rides, expected[i].rides);
+    EXPECT_DOUBLE_EQ(groups[i].miles, expected[i].miles);
+    EXPECT_EQ(groups[i].minutes, expected[i].minutes);
+  }
+}
+
+const std::vector<RideValues> kRides = {
+    {2015, 12, 31, 10, 0, 30, 1},
+    {2016, 1, 1, 20, 1, 0, 2},
+    {2016, 1, 15, 5, 0, 30, 3},  // the "Add New Option" entry: not defined
+    {2016, 2, 1, 7.5, 0, 30, 1},
+    {2016, 2, 2, 2.5, 0, 10, 0},  // a number outside the list (damaged file): not defined either
+};
+
+TEST_F(SummaryTest, GroupsByYearMonthAndItemWithTheirTotals) {
+  Chain(kRides);
+  const struct {
+    const char* what;
+    SummaryRequest request;
+    std::vector<Expected> groups;
+    Expected total;
+  } cases[] = {
+      {"year", {SummaryGrouping::Year}, {{"2015", 1, 10, 30}, {"2016", 4, 35, 130}}, {"Total", 5, 45, 160}},
+      {"month",
+       {SummaryGrouping::Month},
+       {{"2015-12", 1, 10, 30}, {"2016-01", 2, 25, 90}, {"2016-02", 2, 10, 40}},
+       {"Total", 5, 45, 160}},
+      {"bike, in list order, not defined last",
+       {SummaryGrouping::List, Bike},
+       {{"Road", 2, 17.5, 60}, {"Mountain", 1, 20, 60}, {"(not defined)", 2, 7.5, 40}},
+       {"Total", 5, 45, 160}},
+      {"from and to include their days",
+       {SummaryGrouping::Year, Bike, DayNumberOfCalendarDate(2016, 1, 1), DayNumberOfCalendarDate(2016, 2, 1)},
+       {{"2016", 3, 32.5, 120}},
+       {"Total", 3, 32.5, 120}},
+      {"nothing in the range",
+       {SummaryGrouping::Month, Bike, DayNumberOfCalendarDate(2017, 1, 1), 0},
+       {},
+       {"Total", 0, 0, 0}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    SummaryGroup total;
+    ExpectGroups(Summarise(First(), k.request, total), k.groups);
+    ExpectGroups({total}, {k.total});
+  }
+}
+
+TEST_F(SummaryTest, EmptyJournalHasOnlyAZeroTotal) {
+  SummaryGroup total;
+  EXPECT_TRUE(Summarise(nullptr, {}, total).empty());
+  EXPECT_EQ(total.rides, 0);
+  EXPECT_EQ(MilesPerHour(total), 0);
+}
+
+std::string Written(void (*write)(std::FILE*, const std::vector<SummaryGroup>&, const SummaryGroup&),
+                    const std::vector<SummaryGroup>& groups, const SummaryGroup& total) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  write(out, groups, total);
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+TEST_F(SummaryTest, CsvQuotesNamesAndGivesMinutesAndSpeed) {
+  ListOf(Bike).items[1] = "Old, \"Red\"";
+  Chain(kRides);
+  SummaryGroup total;
+  const auto groups = Summarise(First(), {SummaryGrouping::List, Bike}, total);
+  EXPECT_EQ(Written(WriteSummaryCsv, groups, total),
+            "group,rides,miles,minutes,mph\n"
+            "Road,2,17.50,60,17.50\n"
+            "\"Old, \"\"Red\"\"\",1,20.00,60,20.00\n"
+            "(not defined),2,7.50,40,11.25\n"
+            "Total,5,45.00,160,16.88\n");
+}
+
+TEST_F(SummaryTest, TextColumnsLineUpWhateverTheNames) {
+  ListOf(Bike).items[0] = "Vélo de route";  // UTF-8 wider in bytes than on screen
+  Chain(kRides);
+  SummaryGroup total;
+  const auto groups = Summarise(First(), {SummaryGrouping::List, Bike}, total);
+  const std::string text = Written([](std::FILE* out, const std::vector<SummaryGroup>& g,
+                                      const SummaryGroup& t) { WriteSummaryText(out, "Bike", g, t); },
+                                   groups, total);
+  // Every line ends at the same column: the speed is right-aligned.
+  size_t start = 0, width = std::string::npos;
+  int lines = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    size_t chars = 0;
+    for (const char c : line) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (width == std::string::npos) width = chars;
+    EXPECT_EQ(chars, width) << line;
+    start = end + 1;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 5);  // heading, three groups, total
+  EXPECT_NE(text.find("Total                      5        45.00       2:40    16.88"), std::string::npos) << text;
+}
+
+TEST(DateArgument, TakesIsoAndTheRideFormsShortDate) {
+  const struct {
+    const char* text;
+    int year, month, day;  // 0: refused
+  } cases[] = {
+      {"2016-02-29", 2016, 2, 29},
+      {"1978-01-01", 1978, 1, 1},
+      {"02/29/16", 2016, 2, 29},
+      {"12/31/77", 2077, 12, 31},
+      {"01/01/78", 1978, 1, 1},
+      {"2015-02-29", 0, 0, 0},
+      {"2016-13-01", 0, 0, 0},
+      {"2016-1-01", 0, 0, 0},
+      {"2/29/16", 0, 0, 0},
+      {"02/30/16", 0, 0, 0},
+      {"", 0, 0, 0},
+      {"2016-02-29x", 0, 0, 0},
+      {"20160229", 0, 0, 0},
+      {"1899-12-31", 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    const std::optional<DayNumber> day = DateArgument(k.text);
+    if (k.year == 0) {
+      EXPECT_FALSE(day);
+    } else {
+      ASSERT_TRUE(day);
+      EXPECT_EQ(*day, DayNumberOfCalendarDate(k.year, k.month, k.day));
+    }
+  }
+}
+
+}  // namespace

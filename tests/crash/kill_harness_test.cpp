@@ -15,9 +15,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +42,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRides = 20000;  // 620 KB: a save takes long enough to be hit
 const char* const kDown = "\033OB";
 const char* const kEnd = "\033OF";
+// How long a step may take before the run counts as hung. A loaded two-core
+// machine running the sanitized binary next to other tests needs far more
+// than an idle one; a working run never waits this long.
+constexpr std::chrono::seconds kPatience{90};
+constexpr int kPatienceMs = 90000;
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -117,7 +122,6 @@ struct Program {
   int master = -1;
   std::thread drain;
   std::string output;
-  std::atomic<bool> shown{false};
 
   void Start(const fs::path& dir, const std::vector<std::string>& prefix = {}) {
     winsize size{};
@@ -145,12 +149,21 @@ struct Program {
         const ssize_t n = read(master, buf, sizeof buf);
         if (n <= 0) return;
         output.append(buf, static_cast<size_t>(n));
-        shown = true;
       }
     });
-    // Keys typed before the terminal is set up would be read in its old mode.
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!shown && Clock::now() < deadline) usleep(1000);
+    // Keys typed before the program has set up its terminal would be read in
+    // the old mode: echoed, and Enter turned into a line feed, on which the
+    // form would wait for good. Curses sends its first bytes before it
+    // switches the modes, so what counts is the terminal's state, not output.
+    const auto deadline = Clock::now() + kPatience;
+    while (!InProgramModes() && Clock::now() < deadline) usleep(1000);
+    ASSERT_TRUE(InProgramModes()) << "the program never set up its terminal";
+  }
+  // Character at a time, no echo, Enter kept as a carriage return.
+  bool InProgramModes() const {
+    termios t{};
+    if (tcgetattr(master, &t) != 0) return false;
+    return (t.c_lflag & (ICANON | ECHO)) == 0 && (t.c_iflag & ICRNL) == 0;
   }
   void Type(const std::string& keys) {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -245,9 +258,9 @@ TEST_F(KillHarnessTest, KilledAtAnyMomentTheRideFileAndListAreBothOldOrBothNew) 
       Program p;
       p.Start(dir);
       p.Type(s.keys);
-      ASSERT_TRUE(watch.WaitForSave(20000)) << "the change never began";
+      ASSERT_TRUE(watch.WaitForSave(kPatienceMs)) << "the change never began";
       const auto saveStart = Clock::now();
-      const auto deadline = Clock::now() + std::chrono::seconds(20);
+      const auto deadline = Clock::now() + kPatience;
       while (Read(dir / "Bike.VM") != s.newList && Clock::now() < deadline) usleep(100);
       saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - saveStart).count();
       if (s.addsARide)
@@ -272,7 +285,7 @@ TEST_F(KillHarnessTest, KilledAtAnyMomentTheRideFileAndListAreBothOldOrBothNew) 
       if (k % 2 == 0) {
         usleep(std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(changeMicros) * 3 / 2)(random));
       } else {
-        watch.WaitForSave(20000);
+        watch.WaitForSave(kPatienceMs);
         usleep(std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(saveMicros) * 5 / 4)(random));
       }
       p.Kill();
@@ -341,12 +354,19 @@ TEST_F(KillHarnessTest, AReadOnlyRideFileOrListRefusesTheWholeChange) {
         Program p;
         p.Start(dir, prefix);
         p.Type(s.keys);
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        const auto deadline = Clock::now() + kPatience;
         int status = 0;
-        while (waitpid(p.pid, &status, WNOHANG) == 0 && Clock::now() < deadline) usleep(2000);
-        if (Clock::now() >= deadline) p.Kill();
+        pid_t ended = 0;
+        while ((ended = waitpid(p.pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) usleep(2000);
+        const bool hung = ended == 0;
+        if (hung) {
+          p.Kill();
+          waitpid(p.pid, &status, 0);
+        }
         close(p.master);
         p.drain.join();
+        ASSERT_FALSE(hung) << "still running after " << kPatience.count() << " s: "
+                           << p.output.substr(p.output.size() > 3000 ? p.output.size() - 3000 : 0);
         ASSERT_TRUE(WIFEXITED(status)) << p.output.substr(p.output.size() > 3000 ? p.output.size() - 3000 : 0);
         EXPECT_EQ(WEXITSTATUS(status), 3);
         EXPECT_NE(p.output.find("Velomar run-time error while writing \"" + std::string(readOnly) + "\""),

@@ -49,7 +49,13 @@ VM_TIMEOUT=${VM_TIMEOUT:-15}          # seconds any wait may take
 VM_NAME=$(basename "$0" .sh)
 VM_TMP=$(mktemp -d "${TMPDIR:-/tmp}/velomar-e2e.XXXXXX")
 VM_WORK=$VM_TMP/work
-VM_SOCKET=vm-$$-$RANDOM                # private tmux server: tests run in parallel
+# Each vm_start gets a tmux server of its own, on a socket no other test uses.
+# A server told to stop (kill-server, or its last session killed) goes on
+# shutting down after the command returns; a new session asked of that socket
+# in the meantime reaches the dying server and fails.
+VM_SOCKET_PREFIX=vm-$$-$RANDOM
+VM_STARTS=0
+VM_SOCKET=$VM_SOCKET_PREFIX-0
 VM_SESSION=vm
 VM_RC=
 VM_FAILED=0
@@ -58,7 +64,12 @@ mkdir -p "$VM_WORK"
 vm_tmux() { tmux -L "$VM_SOCKET" -f /dev/null "$@"; }
 
 vm_cleanup() {
-  vm_tmux kill-server >/dev/null 2>&1 || true
+  local n
+  for n in $(seq 0 "$VM_STARTS"); do
+    tmux -L "$VM_SOCKET_PREFIX-$n" kill-server >/dev/null 2>&1 || true
+    # tmux leaves the socket file behind; one run of the tests makes dozens.
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$VM_SOCKET_PREFIX-$n"
+  done
   if [ "${VM_KEEP:-0}" = 1 ] || { [ "$VM_FAILED" = 1 ] && [ "${VM_KEEP_FAILED:-0}" = 1 ]; }; then
     echo "kept $VM_TMP" >&2
   else
@@ -123,6 +134,8 @@ vm_check_sanitizers() {
 vm_start() {
   local term=${1:-xterm-256color} cols=${2:-80} rows=${3:-25}
   VM_TERM=$term
+  VM_STARTS=$((VM_STARTS + 1))
+  VM_SOCKET=$VM_SOCKET_PREFIX-$VM_STARTS
   rm -f "$VM_TMP/rc" "$VM_TMP/pid" "$VM_TMP/go" "$VM_TMP/output" "$VM_TMP/stty.before" "$VM_TMP/stty.after"
   cat >"$VM_TMP/run.sh" <<EOF
 #!/bin/sh

@@ -42,6 +42,7 @@ for chart in "m 2 Mileage" "h 2 Hours" "s 2 Speed" "w 1 Weight" "p 1 Pulse"; do
   vm_type y
   wait_chart "the first $3 chart"
   if [ "$2" = 2 ]; then
+    vm_settled
     before=$(vm_screen)
     vm_keys Space
     # The second chart replaces the first: the picture changes, no menu yet.
@@ -68,6 +69,7 @@ vm_keys p
 vm_wait_for "Report on ALL RIDES?"
 vm_type y
 wait_chart "the Pulse chart"
+vm_settled
 shown=$(vm_screen)
 vm_resize 70 20
 vm_wait_for "at least 80 columns"

@@ -19,6 +19,7 @@ shown() { vm_screen_colour | sed -e "s/\(\x1b\[[0-9;]*m\)*\$//"; }
 
 # Ctrl+L brings back the screen exactly as it was before the noise.
 expect_redrawn() {
+  vm_settled
   shown >"$VM_TMP/screen.before"
   garble
   vm_wait_for "line noise"
@@ -69,6 +70,7 @@ vm_wait_for "Pulse"
 pulse_chart
 vm_wait_for "►Pulse"
 vm_wait_row 25 "a ride journal for cyclists"   # the last row: the whole screen is back
+vm_settled
 menu=$(vm_screen)
 pulse_chart
 vm_wait_until '[ "$(vm_screen)" = "$menu" ]' "the menu as it was before the chart"

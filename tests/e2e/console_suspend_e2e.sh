@@ -10,7 +10,7 @@ open_pull_down() {
   vm_wait_row 2 "ride Data"
   vm_keys d
   vm_wait_for "Add Ride"
-  sleep 0.3
+  vm_settled
   shown >"$VM_TMP/screen.before"
 }
 

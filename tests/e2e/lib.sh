@@ -199,6 +199,41 @@ vm_wait_until() {
   done
 }
 
+# The system calls a program sleeping until input is in: poll, ppoll.
+case $(uname -m) in
+  x86_64) VM_POLL_CALLS=" 7 271 " ;;
+  aarch64) VM_POLL_CALLS=" 73 " ;;
+  *) VM_POLL_CALLS= ;;
+esac
+
+# The program is asleep waiting for input, so it has handed all it had to
+# show to the terminal. Where its system call cannot be read (another user,
+# another architecture) a sleeping process is taken for one.
+vm_waiting_for_input() {
+  local call state
+  if [ -n "$VM_POLL_CALLS" ] && read -r call _ 2>/dev/null <"/proc/$VM_PID/syscall"; then
+    case $VM_POLL_CALLS in *" $call "*) return 0 ;; *) return 1 ;; esac
+  fi
+  state=$(sed 's/.*) //' "/proc/$VM_PID/stat" 2>/dev/null | cut -d' ' -f1)
+  [ "$state" = S ]
+}
+
+# vm_settled: waits until the screen holds everything the program has sent.
+# tmux reads a large update in pieces, so a screen read right after a part of
+# it showed up can be half old, half new. Once the program waits for input, a
+# title written to its terminal comes after its last byte; when tmux shows
+# that title, it has drawn all the bytes before it. The title is no cell.
+VM_MARKS=0
+vm_settled() {
+  local tty
+  tty=$(vm_tmux display-message -p -t "$VM_SESSION" '#{pane_tty}')
+  vm_wait_until vm_waiting_for_input "the program to wait for input"
+  VM_MARKS=$((VM_MARKS + 1))
+  VM_MARK=settled-$VM_MARKS
+  printf '\033]2;%s\033\\' "$VM_MARK" >"$tty"
+  vm_wait_until '[ "$(vm_pane_flag pane_title)" = "$VM_MARK" ]' "tmux to draw all the program sent"
+}
+
 # The pane as plain text, 25 lines (trailing blanks kept off by tmux).
 vm_screen() { vm_tmux capture-pane -p -t "$VM_SESSION"; }
 # The pane with the escape sequences of its colours and attributes.

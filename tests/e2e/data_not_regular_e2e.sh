@@ -8,9 +8,8 @@ cd "$VM_WORK" || exit 1
 mkfifo Velomar.dat
 vm_start
 vm_skip_opening
-# A hang would never end; the bound leaves room for a loaded test machine,
-# since the refusal itself comes before anything is read.
-vm_expect_exit 3 10
+# A program that read the FIFO would hang there, and the wait fails.
+vm_expect_exit 3
 vm_expect_terminal_restored
 grep -qF 'Velomar run-time error while opening "Velomar.dat": Not a regular file' "$VM_TMP/stderr" ||
   vm_fail "stderr: $(cat "$VM_TMP/stderr")"
@@ -21,7 +20,7 @@ rm Velomar.dat Bike.VM
 ln -s /dev/zero Bike.VM
 vm_start
 vm_skip_opening
-vm_expect_exit 3 10
+vm_expect_exit 3
 grep -qF 'Velomar run-time error while opening "Bike.VM": Not a regular file' "$VM_TMP/stderr" ||
   vm_fail "stderr: $(cat "$VM_TMP/stderr")"
 [ -L Bike.VM ] || vm_fail "Bike.VM is no longer the link"

@@ -45,7 +45,10 @@ if ! command -v tmux >/dev/null 2>&1; then
   exit 2
 fi
 
-VM_TIMEOUT=${VM_TIMEOUT:-15}          # seconds any wait may take
+# Seconds any wait may take. Only a failing test waits this long; a loaded
+# two-core machine running the sanitized binary beside other tests needs
+# several seconds where an idle one needs a fraction of one.
+VM_TIMEOUT=${VM_TIMEOUT:-30}
 VM_NAME=$(basename "$0" .sh)
 VM_TMP=$(mktemp -d "${TMPDIR:-/tmp}/velomar-e2e.XXXXXX")
 VM_WORK=$VM_TMP/work

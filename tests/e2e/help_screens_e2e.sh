@@ -34,7 +34,7 @@ vm_keys NPage;  page 1
 vm_keys PPage;  page 7
 # Esc and Enter do not leave the help pages.
 # (Sent one at a time: Esc with a key straight after it reads as Alt+key.)
-for key in Escape Enter q; do vm_keys "$key"; sleep 0.2; done
+for key in Escape Enter q; do vm_key_alone "$key"; done
 page 7
 vm_expect "PAGEDOWN"
 # Only End does.

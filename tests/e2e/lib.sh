@@ -221,6 +221,38 @@ vm_waiting_for_input() {
   [ "$state" = S ]
 }
 
+# vm_key_alone KEY: sends one key and waits until the program has read it and
+# waits for the next one with no key half read: an Esc with a key straight
+# after it reads as Alt+key, and a loaded machine may leave the program
+# asleep long enough for any pause to pass. Where the program's reads cannot
+# be seen (another user, another architecture), a pause has to do.
+vm_key_alone() {
+  local before
+  if [ -z "$VM_POLL_CALLS" ] || ! before=$(vm_bytes_read); then
+    vm_keys "$1"
+    sleep 0.3
+    return
+  fi
+  vm_keys "$1"
+  VM_ARG1=$before
+  vm_wait_until '[ "$(vm_bytes_read)" -gt "$VM_ARG1" ] && vm_waiting_without_pending_input' "the program to take the key $1"
+}
+# Bytes the program has read so far, from any file (only the terminal, while a screen waits for keys).
+vm_bytes_read() { sed -n 's/^rchar: //p' "/proc/$VM_PID/io" 2>/dev/null | grep .; }
+# In poll with no time limit: no Esc waiting to learn whether a key follows it.
+vm_waiting_without_pending_input() {
+  local call _fds _n limit
+  read -r call _fds _n limit _ 2>/dev/null <"/proc/$VM_PID/syscall" || return 1
+  case $VM_POLL_CALLS in *" $call "*) ;; *) return 1 ;; esac
+  # poll's limit is -1 milliseconds (an int: the register's upper half may be
+  # either), ppoll's a null pointer.
+  case $call:$limit in
+    7:0xffffffff | 7:0xffffffffffffffff) return 0 ;;
+    7:*) return 1 ;;
+    *) [ "$limit" = 0x0 ] ;;
+  esac
+}
+
 # vm_settled: waits until the screen holds everything the program has sent.
 # tmux reads a large update in pieces, so a screen read right after a part of
 # it showed up can be half old, half new. Once the program waits for input, a

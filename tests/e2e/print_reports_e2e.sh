@@ -144,6 +144,6 @@ vm_wait_gone "Weight/Pulse"
 vm_type V
 vm_wait_for "About Velomar"
 vm_type E
-vm_wait_until '[ -s "$VM_TMP/rc" ] || { vm_keys Space; false; }' "the program to end" 20
+vm_wait_until '[ -s "$VM_TMP/rc" ] || { vm_keys Space; false; }' "the program to end"
 vm_expect_exit 0
 vm_pass

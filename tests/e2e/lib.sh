@@ -12,6 +12,9 @@
 #                                    # Enter F1..F10 M-d C-Left ...
 #   vm_type "Some text"              # literal characters
 #   vm_screen / vm_screen_colour     # the pane as text / with colour escapes
+#   vm_settled                       # before keeping a screen to compare with
+#                                    # a later one: all the program sent is drawn
+#   vm_key_alone Escape              # one key, taken before the next is sent
 #   vm_wait_exit; echo "$VM_RC"      # the program's exit code
 #   vm_pass
 #

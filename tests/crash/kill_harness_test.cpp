@@ -55,6 +55,11 @@ std::string Read(const fs::path& path) {
   s << in.rdbuf();
   return s.str();
 }
+uintmax_t SizeOf(const fs::path& path) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -264,7 +269,8 @@ TEST_F(KillHarnessTest, KilledAtAnyMomentTheRideFileAndListAreBothOldOrBothNew) 
       while (Read(dir / "Bike.VM") != s.newList && Clock::now() < deadline) usleep(100);
       saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - saveStart).count();
       if (s.addsARide)
-        while (Read(dir / "Velomar.dat").size() != s.newRides.size() + 31 && Clock::now() < deadline) usleep(200);
+        // The size alone: reading the whole file this often would take the CPU the program needs.
+        while (SizeOf(dir / "Velomar.dat") != s.newRides.size() + 31 && Clock::now() < deadline) usleep(200);
       changeMicros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
       p.Kill();
       p.Wait();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <mutex>
@@ -270,13 +271,28 @@ class PtyTerminal {
   void Type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Everything sent so far, once the terminal has been quiet for a moment.
+  // Everything the console has sent so far. The console writes from this
+  // thread, so a mark written behind it comes out after its last byte: once
+  // the mark has been read, so has everything before it, however long the
+  // kernel and the reader took on a busy machine.
   std::string Output() {
-    for (size_t seen = SIZE_MAX;;) {
-      usleep(100 * 1000);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (output_.size() == seen) return output_;
-      seen = output_.size();
+    const std::string mark = "\x1b_sync " + std::to_string(++marks_) + "\x1b\\";
+    EXPECT_EQ(write(slave_, mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t at = output_.find(mark);
+        if (at != std::string::npos) {
+          output_.erase(at, mark.size());
+          return output_;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "the terminal never showed what was sent";
+          return output_;
+        }
+      }
+      usleep(1000);
     }
   }
 
@@ -298,6 +314,7 @@ class PtyTerminal {
   std::thread reader_;
   std::mutex mutex_;
   std::string output_;
+  int marks_ = 0;
 };
 
 // The console reads the locale; these tests need a UTF-8 one.

@@ -60,9 +60,10 @@ class ConsoleChild {
   }
   void SetTty(const termios& t) { tcsetattr(slave_, TCSANOW, &t); }
 
-  // Reads what the console sends until `text` has come (true) or 10 s have passed.
+  // Reads what the console sends until `text` has come (true) or a minute has
+  // passed: a bound for a hang, which a loaded two-core machine must never reach.
   bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (output_.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Drain(50);

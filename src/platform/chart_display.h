@@ -76,6 +76,13 @@ struct SymbolCell {
   uint8_t bgR = 0, bgG = 0, bgB = 0;
 };
 
+// One symbol as chafa chose it (a character, and its colours as 0xRRGGBB or
+// negative for none) brought onto the PC palette: colours to their nearest PC
+// colour, a quarter-cell symbol turned round so that the colour that matters is
+// the foreground, a blank where both colours are one or the character cannot be
+// shown (none, or not ASCII where unicode is false).
+SymbolCell ChartSymbolCell(char32_t ch, int fgRgb, int bgRgb, bool unicode);
+
 // The chart as cols x rows symbols, row by row (index = row * cols + col).
 // unicode false restricts the symbols to ASCII (a terminal not in a UTF-8 locale).
 std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int height, int cols, int rows,

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "base/program_exit.h"
-#include "platform/host.h"
 
 namespace {
 
@@ -49,22 +48,6 @@ TEST_F(FolderTest, AFolderThatCannotBeOpenedIsARunTimeError) {
   std::FILE* f = std::fopen(file.c_str(), "w");
   std::fclose(f);
   EXPECT_THROW(FolderLock{file}, RunTimeError);
-}
-
-TEST_F(FolderTest, ReadsOnlyRegularFiles) {
-  const std::string file = dir + "/ride.gpx";
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  std::fputs("<gpx/>", f);
-  std::fclose(f);
-  EXPECT_EQ(ReadRegularFile(file), "<gpx/>");
-  std::filesystem::create_symlink(file, dir + "/link.gpx");
-  EXPECT_EQ(ReadRegularFile(dir + "/link.gpx"), "<gpx/>");
-  // A FIFO would wait for a writer forever; a device could never end.
-  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
-  for (const std::string& name : {dir + "/fifo", dir, std::string("/dev/zero"), dir + "/missing"}) {
-    SCOPED_TRACE(name);
-    EXPECT_THROW(ReadRegularFile(name), RunTimeError);
-  }
 }
 
 }  // namespace

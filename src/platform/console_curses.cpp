@@ -118,6 +118,10 @@ struct CursesConsole::State {
   void GiveBack();
   void TakeBack();
   void Suspend();
+  bool NextPendingEvent(InputEvent& event);
+  int WaitMs(bool limited, Clock::time_point deadline, Clock::time_point now) const;
+  void ServeSignalFlags();
+  bool ReadInput();
   bool queriedAttributes = false;
   std::string deviceAttributes;
 
@@ -494,61 +498,84 @@ void CursesConsole::Present(const CellGrid& cells, int cursorCol, int cursorRow,
   s_->Paint(cells, cursorCol, cursorRow, shape);
 }
 
+// Decodes the bytes read so far: false when they hold no event yet.
+bool CursesConsole::State::NextPendingEvent(InputEvent& event) {
+  while (!pending.empty()) {
+    bool complete = Clock::now() - pendingSince >= kEscDelay;
+    DecodedInput d = DecodeTerminalInput(pending, complete, input);
+    if (d.kind == DecodedInput::NeedMore) return false;
+    pending.erase(0, d.used);
+    if (d.kind == DecodedInput::Event && d.event.kind == InputEvent::Key && d.event.key == kRedrawKey) {
+      // Whatever garbled the window (another program, a noisy line), all of it is sent again.
+      CheckSize();
+      continue;
+    }
+    // Keys typed while the window is too small to see the screen are dropped.
+    if (d.kind == DecodedInput::Event && !tooSmall) {
+      event = d.event;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Until the caller's deadline, and no longer than the Esc delay of bytes still
+// waiting for the rest of their sequence; -1 waits for ever.
+int CursesConsole::State::WaitMs(bool limited, Clock::time_point deadline, Clock::time_point now) const {
+  int waitMs = -1;
+  if (limited) waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+  if (!pending.empty()) {
+    auto escLeft = std::chrono::ceil<std::chrono::milliseconds>(pendingSince + kEscDelay - now).count();
+    int e = static_cast<int>(std::max<long long>(escLeft, 0));
+    waitMs = waitMs < 0 ? e : std::min(waitMs, e);
+  }
+  return waitMs;
+}
+
+void CursesConsole::State::ServeSignalFlags() {
+  if (TakeSuspend())
+    Suspend();
+  else if (TakeContinued())
+    TakeBack();  // stopped by someone else: whatever ran meanwhile may have changed the terminal
+  if (TakeResize()) CheckSize();
+}
+
+// False once the terminal has gone away.
+bool CursesConsole::State::ReadInput() {
+  char buf[512];
+  ssize_t n = read(inFd, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  if (pending.empty()) pendingSince = Clock::now();
+  pending.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
 InputEvent CursesConsole::ReadEvent(int timeoutMs) {
   State& s = *s_;
   if (!s.active) return {};
   const bool limited = timeoutMs >= 0;
   const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
   for (;;) {
-    while (!s.pending.empty()) {
-      bool complete = Clock::now() - s.pendingSince >= kEscDelay;
-      DecodedInput d = DecodeTerminalInput(s.pending, complete, s.input);
-      if (d.kind == DecodedInput::NeedMore) break;
-      s.pending.erase(0, d.used);
-      if (d.kind == DecodedInput::Event && d.event.kind == InputEvent::Key && d.event.key == kRedrawKey) {
-        // Whatever garbled the window (another program, a noisy line), all of it is sent again.
-        s.CheckSize();
-        continue;
-      }
-      // Keys typed while the window is too small to see the screen are dropped.
-      if (d.kind == DecodedInput::Event && !s.tooSmall) return d.event;
-    }
+    InputEvent event;
+    if (s.NextPendingEvent(event)) return event;
     auto now = Clock::now();
     if (limited && now >= deadline) return {};
-    int waitMs = -1;
-    if (limited) waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-    if (!s.pending.empty()) {
-      auto escLeft = std::chrono::ceil<std::chrono::milliseconds>(s.pendingSince + kEscDelay - now).count();
-      int e = static_cast<int>(std::max<long long>(escLeft, 0));
-      waitMs = waitMs < 0 ? e : std::min(waitMs, e);
-    }
     pollfd fds[2] = {{s.inFd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     int nfds = s.handleSignals && fds[1].fd >= 0 ? 2 : 1;
-    int r = poll(fds, static_cast<nfds_t>(nfds), waitMs);
+    int r = poll(fds, static_cast<nfds_t>(nfds), s.WaitMs(limited, deadline, now));
     if (nfds == 2 && (r > 0 && (fds[1].revents & POLLIN))) DrainSignalWake();
     if (s.handleSignals) {
       if (int sig = PendingStopSignal(); sig != 0) {
         Restore();
         EndBySignal(sig);
       }
-      if (TakeSuspend())
-        s.Suspend();
-      else if (TakeContinued())
-        s.TakeBack();  // stopped by someone else: whatever ran meanwhile may have changed the terminal
-      if (TakeResize()) s.CheckSize();
+      s.ServeSignalFlags();
     }
-    if (r <= 0) continue;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buf[512];
-      ssize_t n = read(s.inFd, buf, sizeof buf);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        // The terminal has gone away: end as a hang-up would.
-        Restore();
-        EndBySignal(SIGHUP);
-      }
-      if (s.pending.empty()) s.pendingSince = Clock::now();
-      s.pending.append(buf, static_cast<size_t>(n));
+    if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !s.ReadInput()) {
+      // The terminal has gone away: end as a hang-up would.
+      Restore();
+      EndBySignal(SIGHUP);
     }
   }
 }

@@ -249,11 +249,9 @@ std::string RecordText(const std::vector<ChangeStep>& steps) {
   return text + "end\n";
 }
 
-// Reads the intent record, if there is one; false when there is none. Read
+// The intent record's text, if there is one; false when there is none. Read
 // with plain calls, since InputFile itself asks for the record.
-bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
-  steps.clear();
-  const std::string name = kChangeRecordName;
+bool ReadChangeRecordText(const std::string& name, std::string& text) {
   struct stat st;
   if (lstat(name.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
@@ -265,7 +263,6 @@ bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
     if (errno == ENOENT) return false;  // the writer finished meanwhile
     Fail("reading", name, errno);
   }
-  std::string text;
   char chunk[4096];
   for (;;) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -280,6 +277,11 @@ bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
     if (text.size() > (1u << 20)) break;
   }
   close(fd);
+  return true;
+}
+
+// The steps of a record as RecordText writes it; false for any other text.
+bool ParseChangeRecord(const std::string& text, std::vector<ChangeStep>& steps) {
   std::vector<std::string> lines;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
@@ -287,23 +289,32 @@ bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  const auto damaged = [&] { throw RunTimeError("reading", name, "damaged change record"); };
-  if (lines.size() < 2 || lines.front() != kRecordHeader || lines.back() != "end") damaged();
+  if (lines.size() < 2 || lines.front() != kRecordHeader || lines.back() != "end") return false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     const std::string& line = lines[i];
     ChangeStep step;
     if (line.compare(0, 6, "erase ") == 0) {
-      if (!UnescapePath(line.substr(6), step.target)) damaged();
+      if (!UnescapePath(line.substr(6), step.target)) return false;
     } else if (line.compare(0, 8, "replace ") == 0) {
       const size_t blank = line.find(' ', 8);
       if (blank == std::string::npos || !UnescapePath(line.substr(8, blank - 8), step.temporary) ||
           !UnescapePath(line.substr(blank + 1), step.target))
-        damaged();
+        return false;
     } else {
-      damaged();
+      return false;
     }
     steps.push_back(step);
   }
+  return true;
+}
+
+// Reads the intent record, if there is one; false when there is none.
+bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
+  steps.clear();
+  const std::string name = kChangeRecordName;
+  std::string text;
+  if (!ReadChangeRecordText(name, text)) return false;
+  if (!ParseChangeRecord(text, steps)) throw RunTimeError("reading", name, "damaged change record");
   return true;
 }
 

@@ -108,6 +108,9 @@ struct CursesConsole::State {
   int imageWidth = 0, imageHeight = 0;
   bool imageShowing = false;
   bool DrawImage(std::string* reason);
+  TerminalFacts ChartTerminalFacts();
+  bool DrawChartGraphics(ChartOutput output, const TerminalFacts& facts);
+  bool DrawChartSymbols(std::string* reason);
   bool ResolveTerminal(const char* term, std::string* error);
   bool StartCurses(const char* term, std::string* error);
   void TakeTtyModes();
@@ -597,37 +600,39 @@ bool CursesConsole::ShowImage(const uint8_t* pixels, int width, int height, std:
   return s.imageShowing;
 }
 
-bool CursesConsole::State::DrawImage(std::string* reason) {
-  State& s = *this;
-  s.TakeOutput();
-  // After a resize the terminal may hold anything: send every cell again.
-  if (s.repaintAll) s.shown.Forget(), s.repaintAll = false;
+// The facts chafa and the chart's placement need; inside tmux no more than
+// the environment, since graphics are never used there.
+TerminalFacts CursesConsole::State::ChartTerminalFacts() {
   TerminalFacts facts = TerminalFactsFromEnvironment();
   if (!facts.inTmux) {
-    facts.deviceAttributes = s.DeviceAttributes();
+    facts.deviceAttributes = DeviceAttributes();
     winsize ws{};
-    if (ioctl(s.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
+    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
         ws.ws_ypixel > 0) {
       facts.pixelWidth = ws.ws_xpixel * kScreenCols / ws.ws_col;
       facts.pixelHeight = ws.ws_ypixel * kScreenRows / ws.ws_row;
     }
   }
-  ChartOutput output = ChooseChartOutput(facts);
-  if (output != ChartOutput::Symbols) {
-    std::string seq = ChartToGraphicsSequence(s.image.data(), s.imageWidth, s.imageHeight, output, kScreenCols, kScreenRows,
-                                              facts.pixelWidth, facts.pixelHeight);
-    if (!seq.empty()) {
-      std::string out;
-      EncodeClear(s.caps, s.shown, out);
-      out += ExpandCap(s.caps.civis);
-      s.WriteRaw(out + "\x1b[H" + seq);
-      s.kittyImageShown = output == ChartOutput::Kitty;
-      // What the image covers is not known cell by cell.
-      s.shown.Forget();
-      return true;
-    }
-  }
-  std::vector<SymbolCell> cells = ChartToSymbols(s.image.data(), s.imageWidth, s.imageHeight, kScreenCols, kScreenRows, s.utf8);
+  return facts;
+}
+
+// False where no sequence could be made: the symbols stand in.
+bool CursesConsole::State::DrawChartGraphics(ChartOutput output, const TerminalFacts& facts) {
+  std::string seq = ChartToGraphicsSequence(image.data(), imageWidth, imageHeight, output, kScreenCols, kScreenRows,
+                                            facts.pixelWidth, facts.pixelHeight);
+  if (seq.empty()) return false;
+  std::string out;
+  EncodeClear(caps, shown, out);
+  out += ExpandCap(caps.civis);
+  WriteRaw(out + "\x1b[H" + seq);
+  kittyImageShown = output == ChartOutput::Kitty;
+  // What the image covers is not known cell by cell.
+  shown.Forget();
+  return true;
+}
+
+bool CursesConsole::State::DrawChartSymbols(std::string* reason) {
+  std::vector<SymbolCell> cells = ChartToSymbols(image.data(), imageWidth, imageHeight, kScreenCols, kScreenRows, utf8);
   if (cells.size() != static_cast<size_t>(kScreenCols) * kScreenRows) {
     if (reason) *reason = "no graphics output";
     return false;
@@ -647,9 +652,19 @@ bool CursesConsole::State::DrawImage(std::string* reason) {
     }
   // The symbols are cells like any other: the next Present sends only what differs from them.
   std::string out;
-  EncodeUpdate(symbols, 0, 0, CursorLook::Hidden, s.caps, s.shown, out);
-  s.WriteRaw(out);
+  EncodeUpdate(symbols, 0, 0, CursorLook::Hidden, caps, shown, out);
+  WriteRaw(out);
   return true;
+}
+
+bool CursesConsole::State::DrawImage(std::string* reason) {
+  TakeOutput();
+  // After a resize the terminal may hold anything: send every cell again.
+  if (repaintAll) shown.Forget(), repaintAll = false;
+  const TerminalFacts facts = ChartTerminalFacts();
+  const ChartOutput output = ChooseChartOutput(facts);
+  if (output != ChartOutput::Symbols && DrawChartGraphics(output, facts)) return true;
+  return DrawChartSymbols(reason);
 }
 
 void CursesConsole::Restore() {

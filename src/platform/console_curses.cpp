@@ -607,8 +607,7 @@ TerminalFacts CursesConsole::State::ChartTerminalFacts() {
   if (!facts.inTmux) {
     facts.deviceAttributes = DeviceAttributes();
     winsize ws{};
-    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
-        ws.ws_ypixel > 0) {
+    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
       facts.pixelWidth = ws.ws_xpixel * kScreenCols / ws.ws_col;
       facts.pixelHeight = ws.ws_ypixel * kScreenRows / ws.ws_row;
     }

@@ -256,8 +256,10 @@ void RestoreBlock(int col1, int row1, int col2, int row2, const ScreenBlock& blo
   const int width = block.col2 - block.col1 + 1;
   for (int row = std::max(row1, block.row1); row <= std::min(row2, block.row2); ++row)
     for (int col = std::max(col1, block.col1); col <= std::min(col2, block.col2); ++col)
-      if (OnScreen(col, row))
-        CellAt(col, row) = block.cells[static_cast<size_t>((row - block.row1) * width + (col - block.col1))];
+      if (OnScreen(col, row)) {
+        const int index = (row - block.row1) * width + (col - block.col1);  // at most 80 x 25
+        CellAt(col, row) = block.cells[static_cast<size_t>(index)];
+      }
 }
 
 int ScreenRows() { return kScreenRows; }

@@ -11,6 +11,7 @@
 // under it, and the shadow.
 constexpr int kBarFrame = kWithShadow + kBlankFrame;
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): __i0 is the loop of the copy the compiler writes for items.
 struct MenuRecord {
   std::string title;      // up to 40 characters
   std::string topic;      // up to 40 characters

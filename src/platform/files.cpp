@@ -561,19 +561,33 @@ void ReplacementFile::Seal() {
   }
 }
 
-// A link is left in place and its file erased, so that the next save creates
-// the file where the link points rather than a plain one in its stead.
-void EraseFile(const std::string& name) {
-  const std::string found = FindFileName(name);
-  if (found.empty()) return;
-  const std::string target = WriteTarget(found);
+namespace {
+
+// What erasing `name` removes: the file a link of that name points to, checked
+// to be a regular file that may be erased. Empty when there is nothing to
+// erase; `found` gets the name as the directory spells it, for reports.
+std::string ErasureTarget(const std::string& name, std::string& found) {
+  found = FindFileName(name);
+  if (found.empty()) return {};
+  std::string target = WriteTarget(found);
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) {
-    if (errno == ENOENT) return;
+    if (errno == ENOENT) return {};
     Fail("erasing", found, errno);
   }
   RequireRegular(st, found, "erasing", false);
   RequireWritable(target, found, "erasing");
+  return target;
+}
+
+}  // namespace
+
+// A link is left in place and its file erased, so that the next save creates
+// the file where the link points rather than a plain one in its stead.
+void EraseFile(const std::string& name) {
+  std::string found;
+  const std::string target = ErasureTarget(name, found);
+  if (target.empty()) return;
   if (unlink(target.c_str()) != 0) Fail("erasing", found, errno);
   SyncDirectory(DirectoryOf(target), found);
 }
@@ -609,17 +623,10 @@ ReplacementFile& FileChange::Replace(const std::string& name) {
 }
 
 void FileChange::Erase(const std::string& name) {
-  const std::string found = FindFileName(name);
-  if (found.empty()) return;
-  const std::string target = WriteTarget(found);
-  struct stat st;
-  if (lstat(target.c_str(), &st) != 0) {
-    if (errno == ENOENT) return;
-    Fail("erasing", found, errno);
-  }
-  RequireRegular(st, found, "erasing", false);
+  std::string found;
+  const std::string target = ErasureTarget(name, found);
+  if (target.empty()) return;
   // Checked now, while nothing has been replaced yet.
-  RequireWritable(target, found, "erasing");
   RequireWritable(DirectoryOf(target), found, "erasing");
   erasures_.push_back(target);
   erasureNames_.push_back(found);

@@ -17,6 +17,7 @@ enum class Command { Menu, Help, Version, Import, Export, Summary };
 // What summary groups by: the date or one of the seven lists.
 enum class SummaryGrouping { Year, Month, List };
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): __i0 is the loop of the copy the compiler writes for attributes.
 struct CommandLine {
   Command command = Command::Menu;
   std::optional<std::string> dir;  // --dir; otherwise VELOMAR_DIR, otherwise the current folder

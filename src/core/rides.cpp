@@ -74,8 +74,8 @@ void GuardUnloadedRides() {
 
 void ReportOutOfMemory() {
   ShowStandardScreen();
-  ShowNotice(10, 13, kRed, kLightGrey, 2, kOutOfMemoryText);
-  ShowNotice(8, 13, kRed, kLightGrey, 2, kReferToDocsText);
+  ShowNotice(10, 13, kRed, kLightGrey, kDoubleFrame, kOutOfMemoryText);
+  ShowNotice(8, 13, kRed, kLightGrey, kDoubleFrame, kReferToDocsText);
   GuardUnloadedRides();
 }
 
@@ -315,7 +315,7 @@ size_t LinkRecordsRead(const uint8_t* in, size_t count) {
 void LoadRides() {
   FreeAllRides();
   PaintScreen(1, 1, kScreenCols, kScreenRows, kWhite, kBlue, kLightShade);
-  FillFrame(20, 10, 60, 14, kWhite, kBlue, 1);
+  FillFrame(20, 10, 60, 14, kWhite, kBlue, kSingleFrame);
   PutCentred(12, kWhite, kBlue, "Please Wait - Reading Ride Data");
   UpdateScreen();
   if (!ReadRideFile()) ReportOutOfMemory();
@@ -407,7 +407,7 @@ void InsertRideByDate() {
 
 void DeleteCurrentRide() {
   if (firstRide == nullptr) {
-    ShowNotice(25, 13, kRed, kLightGrey, 2, kNoRidesToDelete);
+    ShowNotice(25, 13, kRed, kLightGrey, kDoubleFrame, kNoRidesToDelete);
     return;
   }
   RideRecord* ride = currentRide;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kDoubleFrame = 2;
 constexpr int kHelpPages = 7;
 
 const char* const kCreditTools = "Written in C++20 with CMake, GCC and GoogleTest";
@@ -107,7 +106,7 @@ const HelpPage kPages[kHelpPages] = {
 
 void DrawHelpPage(int page) {
   const HelpPage& p = kPages[page - 1];
-  FillFrame(1, 4, 80, 22, kWhite, kBlue, 0);
+  FillFrame(1, 4, 80, 22, kWhite, kBlue, kBlankFrame);
   PutCentred(5, kWhite, kBlue, p.title);
   for (const HelpLine& line : p.lines)
     if (line.row != 0) PutText(3, line.row, kWhite, kBlue, line.text);

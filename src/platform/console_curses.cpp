@@ -481,7 +481,8 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
 }
 
 CursesConsole::~CursesConsole() {
-  Restore();
+  // This class's own restore: a derived console is already gone by now.
+  CursesConsole::Restore();
   if (s_->screen != nullptr) delscreen(s_->screen);
   if (s_->inFile != nullptr) fclose(s_->inFile);
   if (s_->outFile != nullptr) fclose(s_->outFile);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -147,6 +148,19 @@ std::string BackupName(const std::string& name, int n) {
   return stem + ext;
 }
 
+// The process id in what follows ".NAME." of a temporary file's name
+// ("<pid>-<attempt>.tmp"), or 0 when it does not read so.
+long TemporaryFileOwner(const char* rest) {
+  errno = 0;
+  char* end = nullptr;
+  const long pid = std::strtol(rest, &end, 10);
+  if (end == rest || errno != 0 || *end != '-') return 0;
+  const char* attempt = end + 1;
+  std::strtoul(attempt, &end, 10);
+  if (end == attempt || errno != 0 || std::strncmp(end, ".tmp", 4) != 0) return 0;
+  return pid;
+}
+
 // A process killed while it saves leaves its temporary file behind. Such files
 // carry the saving process's id; those of processes that are gone are removed
 // the next time the same file is replaced. A running process's file is left,
@@ -164,10 +178,7 @@ void RemoveStaleTemporaryFiles(const std::string& directory, const std::string& 
     if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
         n.compare(n.size() - 4, 4, ".tmp") != 0)
       continue;
-    long pid = 0;
-    unsigned attempt = 0;
-    char tail = 0;
-    if (std::sscanf(n.c_str() + prefix.size(), "%ld-%u.tm%c", &pid, &attempt, &tail) != 3 || tail != 'p') continue;
+    const long pid = TemporaryFileOwner(n.c_str() + prefix.size());
     if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(n);
   }
   closedir(dir);

@@ -5,12 +5,23 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/program_exit.h"
 
 namespace {
+
+// The state is an IPP enum in decimal; a value that does not read as one is no
+// reason to call the printer stopped.
+bool StateIsStopped(const char* state) {
+  if (state == nullptr) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(state, &end, 10);
+  return end != state && errno == 0 && value == IPP_PSTATE_STOPPED;
+}
 
 class CupsPrinter : public Printer {
  public:
@@ -19,8 +30,7 @@ class CupsPrinter : public Printer {
     if (dest == nullptr) return false;
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const bool ready = (accepting == nullptr || std::strcmp(accepting, "true") == 0) &&
-                       (state == nullptr || std::atoi(state) != IPP_PSTATE_STOPPED);
+    const bool ready = (accepting == nullptr || std::strcmp(accepting, "true") == 0) && !StateIsStopped(state);
     cupsFreeDests(1, dest);
     return ready;
   }

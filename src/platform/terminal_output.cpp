@@ -387,7 +387,7 @@ class Encoder {
     if (std::string e = ExpandCap(caps_.ech, n); !e.empty()) {
       // After ech the cursor has not moved; what follows the run starts with a move.
       const size_t total = e.size() + (toRowEnd ? 0 : Move(row, col + n).size());
-      if (total < cost) erase = e, cost = total;
+      if (total < cost) erase = e;
     }
     if (erase.empty()) return 0;
     SetLook(ShownOf(next[row][col]));

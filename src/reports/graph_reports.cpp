@@ -241,7 +241,7 @@ void ShowGraphReport(int chartNumber) {
   SelectReportRides();
   if (CountReportRides() == 0) {
     ShowStandardScreen();
-    ShowNotice(23, 12, kRed, kLightGrey, 2, "  No Rides Match the Criteria  ");
+    ShowNotice(23, 12, kRed, kLightGrey, kDoubleFrame, "  No Rides Match the Criteria  ");
     return;
   }
   const int result = InitGraph();

@@ -186,9 +186,9 @@ bool AnyRideMarked() {
 }
 
 void ShowPageFrames(const char* footer) {
-  FillFrame(1, 23, 80, 25, kWhite, kRed, 2);
+  FillFrame(1, 23, 80, 25, kWhite, kRed, kDoubleFrame);
   PutCentred(24, kWhite, kRed, footer);
-  FillFrame(1, 1, 80, 22, kWhite, kBlue, 2);
+  FillFrame(1, 1, 80, 22, kWhite, kBlue, kDoubleFrame);
 }
 
 void ShowReportPages(const KindInfo& info) {
@@ -239,14 +239,14 @@ void ShowAllPages() {
 bool ConfirmPrinting(Kind kind) {
   ShowStandardScreen();
   sharedAnswer = false;
-  AskYesNo(25, 13, " Do you wish to print this report ", 2, sharedAnswer);
+  AskYesNo(25, 13, " Do you wish to print this report ", kDoubleFrame, sharedAnswer);
   if (!sharedAnswer) return false;
   if (!PrinterReady()) {
     if (kind == Kind::All) ShowStandardScreen();
-    ShowNotice(13, 13, kRed, kLightGrey, 2, " Please turn on your printer and try again ");
+    ShowNotice(13, 13, kRed, kLightGrey, kDoubleFrame, " Please turn on your printer and try again ");
     return false;
   }
-  FillFrame(15, 10, 65, 16, kWhite, kRed, 2);
+  FillFrame(15, 10, 65, 16, kWhite, kRed, kDoubleFrame);
   PutCentred(13, kWhite, kRed, "Please Wait - Printing Report");
   UpdateScreen();
   return true;
@@ -309,7 +309,7 @@ void ShowTextReport(const std::string& kind) {
   SelectReportRides();
   if (!AnyRideMarked()) {
     ShowStandardScreen();
-    ShowNotice(23, 12, kRed, kLightGrey, 2, " No Rides Match the Criteria  ");
+    ShowNotice(23, 12, kRed, kLightGrey, kDoubleFrame, " No Rides Match the Criteria  ");
     return;
   }
 

@@ -15,8 +15,8 @@ namespace {
 
 void ShowOutOfMemory() {
   ShowStandardScreen();
-  ShowNotice(13, 13, kRed, kLightGrey, 2, "  Out of memory to store new rides  ");
-  ShowNotice(13, 13, kRed, kLightGrey, 2, "  Refer to documentation for instructions!  ");
+  ShowNotice(13, 13, kRed, kLightGrey, kDoubleFrame, "  Out of memory to store new rides  ");
+  ShowNotice(13, 13, kRed, kLightGrey, kDoubleFrame, "  Refer to documentation for instructions!  ");
 }
 
 // A ride can be saved only with a distance and a riding time.
@@ -49,7 +49,7 @@ void AddRideCommand() {
 
 bool EditRideCommand() {
   if (firstRide == nullptr) {
-    ShowNotice(25, 13, kRed, kLightGrey, 2, " Currently no rides to edit ");
+    ShowNotice(25, 13, kRed, kLightGrey, kDoubleFrame, " Currently no rides to edit ");
     return true;
   }
   PickRide();

@@ -96,16 +96,16 @@ void BuildOptionMenu(MenuRecord& menu) {
   for (size_t i = 0; i < kOptionTexts.size(); ++i) menu.items[i] = kOptionTexts[i];
   menu.itemCount = static_cast<int16_t>(kOptionTexts.size());
   menu.columns = 1;
-  menu.markStyle = 4;
+  menu.markStyle = MarkHotLetter;
   menu.menuColumn = 3;
   menu.menuRow = 3;
-  menu.frameStyle = 5;
+  menu.frameStyle = kBarFrame;
   menu.gap = 1;
-  menu.hiFore = 14;
-  menu.hiBack = 6;
-  menu.fore = 7;
-  menu.back = 1;
-  menu.frameFore = 14;
+  menu.hiFore = kYellow;
+  menu.hiBack = kBrown;
+  menu.fore = kLightGrey;
+  menu.back = kBlue;
+  menu.frameFore = kYellow;
   menu.allowEsc = true;
 }
 
@@ -156,20 +156,20 @@ void ShowSummary(const RideRecord& ride) {
 }
 
 void ShowInstructions() {
-  OpenWindow(54, 3, 78, 22, kWhite, kBlue, 5);
+  OpenWindow(54, 3, 78, 22, kWhite, kBlue, kWithShadow + kBlankFrame);
   for (size_t i = 0; i < kInstructions.size(); ++i)
     PutText(56, 5 + static_cast<int>(i), kWhite, kBlue, kInstructions[i]);
 }
 
 void ShowEditingHelp(int bottomRow) {
-  FillFrame(10, 16, 70, bottomRow, kWhite, kBlue, 1);
+  FillFrame(10, 16, 70, bottomRow, kWhite, kBlue, kSingleFrame);
   PutCentred(18, kWhite, kBlue, "HOME key to move to beginning of input line");
   PutCentred(20, kWhite, kBlue, "INSERT key toggles input/overstrike mode");
 }
 
 void ShowValueScreen(const std::string& question) {
   ShowStandardScreen();
-  FillFrame(15, 5, 65, 9, kWhite, kBlue, 1);
+  FillFrame(15, 5, 65, 9, kWhite, kBlue, kSingleFrame);
   PutCentred(7, kWhite, kBlue, question);
   ShowEditingHelp(22);
 }
@@ -179,7 +179,7 @@ int16_t AskWholeNumber(const std::string& question, const std::string& prompt, i
                        int16_t start, int16_t minValue, int16_t maxValue, bool& taken) {
   ShowValueScreen(question);
   int16_t value = start;
-  AskInteger(column, 13, width, prompt, 1, value, minValue, maxValue);
+  AskInteger(column, 13, width, prompt, kSingleFrame, value, minValue, maxValue);
   taken = askLastKey != KeyEsc;
   askLastKey = 0;
   return value;
@@ -188,7 +188,7 @@ int16_t AskWholeNumber(const std::string& question, const std::string& prompt, i
 void AskMiles(RideRecord& ride) {
   ShowValueScreen(" Please input the mileage for this ride ");
   Real6 value = ride.miles;
-  AskReal(30, 13, 5, " Mileage ", 1, value, Real6{}, Real6{});
+  AskReal(30, 13, 5, " Mileage ", kSingleFrame, value, Real6{}, Real6{});
   if (askLastKey != KeyEsc) ride.miles = value;
   askLastKey = 0;
 }
@@ -222,7 +222,7 @@ void AskPulse(RideRecord& ride) {
 void AskDate(RideRecord& ride) {
   ShowStandardScreen();
   ShowEditingHelp(22);
-  FillFrame(30, 12, 50, 14, kWhite, kBlue, 1);
+  FillFrame(30, 12, 50, 14, kWhite, kBlue, kSingleFrame);
   PutText(32, 13, kWhite, kBlue, " Date ");
   Create_Tables(1);
   Activate_Table(1);
@@ -289,8 +289,8 @@ void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute
   pickColumn = 52;
   pickRow = 6;
   pickWidth = 20;
-  pickFrameFore = 15;
-  FillFrame(52, 3, 77, 5, kWhite, kBlue, 1);
+  pickFrameFore = kWhite;
+  FillFrame(52, 3, 77, 5, kWhite, kBlue, kSingleFrame);
   PutBetween(52, 77, 4, kWhite, kBlue, title);
 
   if (listCount == 0) {

@@ -32,8 +32,12 @@ void ClearBlock(int col1, int row1, int col2, int row2, int fg, int bg);
 void PaintScreen(int col1, int row1, int col2, int row2, int fg, int bg, uint8_t fillChar);
 
 // ---- frames and windows ----------------------------------------------------
-// Frame styles: 0 blanks; 1 single line; 2 double; 3 single across, double down;
-// 4 double across, single down; any other value: that character all round.
+// Frame styles; any other value draws that character all round.
+constexpr int kBlankFrame = 0;
+constexpr int kSingleFrame = 1;
+constexpr int kDoubleFrame = 2;
+constexpr int kSingleAcrossDoubleDown = 3;
+constexpr int kDoubleAcrossSingleDown = 4;
 void DrawFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style);
 void FillFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style);
 void GrowFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style);
@@ -45,7 +49,8 @@ struct FrameChars {
 FrameChars FrameCharsOf(int style);
 
 // Window styles 0-4 are the frame styles, 5-9 the same with a shadow
-// (character 219, colour 8 on 0) one column left and one row below, unless at column 1.
+// (character 219, dark grey on black) one column left and one row below, unless at column 1.
+constexpr int kWithShadow = 5;  // added to a frame style
 // The stack is 10 deep; a push beyond that is refused and returns false.
 bool OpenWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style);
 bool OpenGrowingWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/program_exit.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 namespace {
@@ -38,9 +39,9 @@ struct FormField {
 };
 
 struct FormTable {
-  int activeFore = 15, activeBack = 1;
-  int inactiveFore = 1, inactiveBack = 7;
-  int messageFore = 14, messageBack = 4;
+  int activeFore = kWhite, activeBack = kBlue;
+  int inactiveFore = kBlue, inactiveBack = kLightGrey;
+  int messageFore = kYellow, messageBack = kRed;
   int current = 1;
   bool escAllowed = true;
   bool fieldsCreated = false;
@@ -62,7 +63,7 @@ long recordsLeft = -1;
 // ---- failures --------------------------------------------------------------
 
 [[noreturn]] void FormFailure(const std::string& message) {
-  PutText(1, 12, 0, 7, message);
+  PutText(1, 12, kBlack, kLightGrey, message);
   GetEvent();
   throw ProgramExit{kFormErrorExitCode, ""};
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 int pickColumn;
@@ -28,14 +29,14 @@ void InitPickListSettings() {
   pickRow = 0;
   pickRows = 0;
   pickWidth = 0;
-  pickFrameStyle = 1;
-  pickFrameFore = colour ? 14 : 15;
-  pickFrameBack = colour ? 1 : 0;
-  pickFore = 7;
-  pickBack = colour ? 1 : 0;
-  pickHotFore = 15;
-  pickHiFore = 15;
-  pickHiBack = colour ? 4 : 0;
+  pickFrameStyle = kSingleFrame;
+  pickFrameFore = colour ? kYellow : kWhite;
+  pickFrameBack = colour ? kBlue : kBlack;
+  pickFore = kLightGrey;
+  pickBack = colour ? kBlue : kBlack;
+  pickHotFore = kWhite;
+  pickHiFore = kWhite;
+  pickHiBack = colour ? kRed : kBlack;
   pickLeftPointer = 16;
   pickRightPointer = 17;
   pickMarkChar = 251;

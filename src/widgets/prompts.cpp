@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 uint8_t askFillChar;
@@ -32,14 +33,14 @@ void InitPromptSettings() {
   askRightJustify = false;
   askDecimals = 2;
   askEndKeys = {KeyEnter, MouseLeftButton};
-  askFieldFore = 0;
-  askFieldBack = 7;
-  askPromptFore = 15;
-  askPromptBack = 0;
-  askBoxFore = 15;
-  askBoxBack = 0;
-  askErrorFore = ColourScreen() ? 12 : 15;
-  askErrorBack = 0;
+  askFieldFore = kBlack;
+  askFieldBack = kLightGrey;
+  askPromptFore = kWhite;
+  askPromptBack = kBlack;
+  askBoxFore = kWhite;
+  askBoxBack = kBlack;
+  askErrorFore = ColourScreen() ? kLightRed : kWhite;
+  askErrorBack = kBlack;
   askErrorRow = 0;
   askLastKey = 0;
   askLeftEmpty = 0;
@@ -87,7 +88,7 @@ bool TypedForKind(KeyCode key, EditKind kind, const std::string& work, int p) {
 // Draws the question (and its box) and returns the column where the field starts.
 int DrawPromptBox(int column, int row, int width, const std::string& promptText, int boxStyle) {
   std::string prompt = promptText.substr(0, kMaxPromptLength);
-  if (boxStyle <= 0) {
+  if (boxStyle <= kBlankFrame) {
     PutText(column, row, askPromptFore, askPromptBack, prompt);
     return column + static_cast<int>(prompt.size());
   }

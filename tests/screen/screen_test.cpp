@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
@@ -44,10 +45,10 @@ TEST_F(ScreenServices, WindowWithShadowRestoresEverythingItCovered) {
   PaintScreen(1, 1, 80, 25, 15, 1, 177);
   MoveCursor(7, 8);
   CursorHalf();
-  ASSERT_TRUE(OpenWindow(54, 3, 78, 22, 15, 1, 5));  // blank frame with shadow
+  ASSERT_TRUE(OpenWindow(54, 3, 78, 22, kWhite, kBlue, kWithShadow + kBlankFrame));
   EXPECT_EQ(CellAt(54, 3).ch, ' ');
   EXPECT_EQ(CellAt(53, 4).ch, 219);  // shadow column left
-  EXPECT_EQ(CellAt(53, 4).attr, Attr(8, 0));
+  EXPECT_EQ(CellAt(53, 4).attr, Attr(kDarkGrey, kBlack));
   EXPECT_EQ(CellAt(77, 23).ch, 219);  // shadow row below
   EXPECT_EQ(CellAt(53, 3).ch, 177);   // the shadow starts one row down
   MoveCursor(1, 1);
@@ -65,7 +66,7 @@ TEST_F(ScreenServices, WindowWithShadowRestoresEverythingItCovered) {
 
 TEST_F(ScreenServices, NoShadowAtColumnOneAndTheStackIsTenDeep) {
   PaintScreen(1, 1, 80, 25, 7, 0, '.');
-  ASSERT_TRUE(OpenWindow(1, 2, 10, 5, 15, 1, 6));
+  ASSERT_TRUE(OpenWindow(1, 2, 10, 5, kWhite, kBlue, kWithShadow + kSingleFrame));
   EXPECT_EQ(CellAt(1, 6).ch, '.');  // nothing below a window at column 1
   for (int i = 1; i < 10; ++i) ASSERT_TRUE(OpenWindow(20 + i, 2 + i, 30 + i, 4 + i, 15, 1, 1));
   EXPECT_FALSE(OpenWindow(5, 10, 15, 15, 15, 1, 1));
@@ -78,7 +79,7 @@ TEST_F(ScreenServices, NoticeWaitsForOneEventAndCloses) {
   PaintScreen(1, 1, 80, 25, 15, 1, 177);
   console.Key('x');
   console.Key('y');
-  ShowNotice(25, 13, 4, 7, 2, " Currently no rides to edit ");
+  ShowNotice(25, 13, kRed, kLightGrey, kDoubleFrame, " Currently no rides to edit ");
   EXPECT_EQ(console.Pending(), 1u);
   // The notice was presented before the wait, and the screen is back afterwards.
   EXPECT_EQ(console.shown[13][25].ch, ' ');

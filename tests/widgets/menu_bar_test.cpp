@@ -211,7 +211,7 @@ TEST_F(MenuBarTest, ClosingAtTheBarsEndMendsTheCorner) {
 }
 
 TEST_F(MenuBarTest, DoubleFrameUsesTheDoubleJunctions) {
-  menuFrameStyle = 2;
+  menuFrameStyle = kDoubleFrame;
   MenuChoice choice{5, 1};
   RunUntilScriptEnds(program, choice);
   EXPECT_EQ(Ch(60, 3), 203);
@@ -220,7 +220,7 @@ TEST_F(MenuBarTest, DoubleFrameUsesTheDoubleJunctions) {
 }
 
 TEST_F(MenuBarTest, WithoutAFrameTheBarIsOneRowAndPullDownsHangFromIt) {
-  menuFrameStyle = 0;
+  menuFrameStyle = kBlankFrame;
   MenuChoice choice{2, 1};
   RunUntilScriptEnds(program, choice);
   EXPECT_EQ(TextAt(15, 1, 11), " ride Data ");

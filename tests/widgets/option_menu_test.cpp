@@ -23,16 +23,16 @@ MenuRecord RideMenu() {
   for (int i = 0; i < 14; ++i) m.items[i] = kRideOptions[i];
   m.itemCount = 14;
   m.columns = 1;
-  m.markStyle = 4;
+  m.markStyle = MarkHotLetter;
   m.menuColumn = 3;
   m.menuRow = 3;
-  m.frameStyle = 5;
+  m.frameStyle = kBarFrame;
   m.gap = 1;
-  m.hiFore = 14;
-  m.hiBack = 6;
-  m.fore = 7;
-  m.back = 1;
-  m.frameFore = 14;
+  m.hiFore = kYellow;
+  m.hiBack = kBrown;
+  m.fore = kLightGrey;
+  m.back = kBlue;
+  m.frameFore = kYellow;
   m.allowEsc = true;
   return m;
 }
@@ -385,7 +385,7 @@ TEST_F(OptionMenuTest, MenuPastTheBottomMovesUp) {
   EXPECT_EQ(TextAt(4, 19, 6), "item 1");
 
   InitScreenServices();
-  m.frameStyle = 6;  // with its shadow the bottom stops a row higher
+  m.frameStyle = kWithShadow + kSingleFrame;  // the bottom stops a row higher
   Run(m, 1, {KeyEnter});
   EXPECT_EQ(CellAt(1, 17).ch, 218) << ScreenDump();
   EXPECT_EQ(CellAt(1, 24).ch, 192);
@@ -447,7 +447,7 @@ TEST_F(OptionMenuTest, TopicAloneTakesTheTitleRow) {
   m.topic = "Sub";
   Run(m, 1, {KeyEnter});
   EXPECT_EQ(FindOnRow(2, "Sub"), 5);
-  m.frameStyle = 5;  // under a bar it keeps its own row
+  m.frameStyle = kBarFrame;  // under the bar it keeps its own row
   InitScreenServices();
   Run(m, 1, {KeyEnter});
   EXPECT_EQ(FindOnRow(3, "Sub"), 4);

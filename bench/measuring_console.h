@@ -11,6 +11,8 @@
 #include "pty_terminal.h"
 #include "support/fake_console.h"
 
+namespace velomar {
+
 class MeasuringConsole : public Console {
  public:
   PtyTerminal* pty = nullptr;      // none: cells only
@@ -51,3 +53,5 @@ class MeasuringConsole : public Console {
  private:
   FakeConsole cells_;
 };
+
+}  // namespace velomar

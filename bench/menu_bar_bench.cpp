@@ -18,6 +18,8 @@
 #include "support/fake_console.h"
 #include "widgets/menu_bar.h"
 
+namespace velomar {
+
 namespace {
 
 // The screen services and the menu settings as StartUp leaves them. StartUp
@@ -225,5 +227,9 @@ BENCHMARK(BM_MenuBarKeysTerminal)
     ->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

@@ -14,6 +14,8 @@
 #include "platform/printer.h"
 #include "reports/text_reports.h"
 
+namespace velomar {
+
 namespace {
 
 class BenchClock : public Clock {
@@ -96,5 +98,9 @@ BENCHMARK(BM_MileageOnPaper)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllOnPaper)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

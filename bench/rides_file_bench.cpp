@@ -24,6 +24,8 @@
 #include "platform/console.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr long kMillion = 1000000;
@@ -298,3 +300,5 @@ BENCHMARK(BM_SaveRides)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar

@@ -20,6 +20,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 class BenchClock : public Clock {
@@ -113,5 +115,9 @@ BENCHMARK(BM_AddRideSave)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SaveRidesOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+namespace velomar {
 
 namespace {
 
@@ -196,3 +197,5 @@ std::string DateInWords(const SystemDate& date) {
   const char* month = date.month >= 1 && date.month <= 12 ? kMonthNames[date.month - 1] : "";
   return std::string(weekday) + " " + month + " " + std::to_string(date.day) + ", " + std::to_string(date.year);
 }
+
+}  // namespace velomar

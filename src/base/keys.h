@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace velomar {
+
 using KeyCode = uint8_t;
 
 constexpr KeyCode KeyBackspace = 8;
@@ -44,3 +46,5 @@ constexpr KeyCode KeyCtrlRight = 244;
 
 // Alt + letter A-Z as the PC keyboard numbers it (0 for anything else).
 KeyCode AltLetterKey(char letter);
+
+}  // namespace velomar

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace velomar {
+
 // A planned end with an exit code and a message for standard output
 // (exit codes 1, 2, 10 and 12; 0 after the closing screen).
 struct ProgramExit {
@@ -22,3 +24,5 @@ struct RunTimeError : std::runtime_error {
 };
 
 constexpr int kRunTimeErrorExitCode = 3;
+
+}  // namespace velomar

@@ -4,6 +4,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kBias = 129;
@@ -44,3 +46,5 @@ Real6 DoubleToReal6(double value) {
   r.bytes[5] = static_cast<uint8_t>((fraction >> 32) & 0x7f) | (value < 0 ? 0x80 : 0);
   return r;
 }
+
+}  // namespace velomar

@@ -13,6 +13,8 @@
 #include "platform/folder_lock.h"
 #include "platform/host.h"
 
+namespace velomar {
+
 const char* const kUsageText =
     "Usage: velomar [--dir DIR]                 the menu program (needs a terminal)\n"
     "       velomar [--dir DIR] import [OPTIONS] FILE...\n"
@@ -261,3 +263,5 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
     return kRunTimeErrorExitCode;
   }
 }
+
+}  // namespace velomar

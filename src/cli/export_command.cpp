@@ -16,6 +16,8 @@
 #include "exchange/texts.h"
 #include "platform/files.h"
 
+namespace velomar {
+
 namespace {
 
 std::FILE* noticeStream = stderr;
@@ -162,3 +164,5 @@ int ExportCommand(const CommandLine& line, const CommandStreams& streams) {
     throw RunTimeError("writing", "the output", "the output was refused");
   return 0;
 }
+
+}  // namespace velomar

@@ -15,6 +15,8 @@
 #include "exchange/ride_table.h"
 #include "platform/host.h"
 
+namespace velomar {
+
 namespace {
 
 const char* const kListNames[8] = {"", "Bike", "Start", "Finish", "Route", "Weather", "User1", "User2"};
@@ -269,3 +271,5 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   }
   return anyRefused ? kExitDataRefused : 0;
 }
+
+}  // namespace velomar

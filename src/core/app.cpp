@@ -13,6 +13,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 bool sharedAnswer = false;
 const char* const kProgramTitle = "Velomar Version 2.2";
 const char* const kMakersLine = "Tandrel Software  -  a ride journal for cyclists";
@@ -184,3 +186,5 @@ void ShutDown(void (*closingScreen)()) {
   closingScreen();
   RestoreTextScreen();
 }
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 #include "screen/colours.h"
 #include "widgets/menu_bar.h"
 
+namespace velomar {
+
 // The shared answer flag: the ride entry form's accept/abandon result, the
 // ride view's delete mode and answer, the reports' yes/no answer.
 extern bool sharedAnswer;
@@ -61,3 +63,5 @@ const MenuCommand* ChosenCommand(MenuTable menu, const MenuChoice& choice);
 void SetProgramMenuColours();
 // The choice the main loop carries from pass to pass (tests read it).
 extern MenuChoice mainMenuChoice;
+
+}  // namespace velomar

@@ -4,6 +4,8 @@
 #include "core/app.h"
 #include "platform/files.h"
 
+namespace velomar {
+
 const char* const kAddNewOption = "Add New Option";
 AttributeList attributeLists[8];
 std::string listFileNames[8];
@@ -153,3 +155,5 @@ void SaveList(const std::string& fileName, const std::string* items, int count) 
   WriteListFile(file, items, count);
   file.Commit();
 }
+
+}  // namespace velomar

@@ -24,6 +24,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 const char* const kRideFileName = "Velomar.dat";
 RideRecord* firstRide = nullptr;
 RideRecord* lastRide = nullptr;
@@ -34,7 +36,6 @@ const char* const kOutOfMemoryText = "  Out of memory to store new rides - Sorry
 const char* const kReferToDocsText = "  Refer to documentation for suggestions on how to handle  this!  ";
 
 namespace {
-
 
 // Records read or written per file operation: about 64 KiB.
 constexpr size_t kRecordsPerChunk = 2114;
@@ -447,3 +448,5 @@ void FreeAllRides() {
     if (rideStore != nullptr) storeTop = 1;
   }
 }
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kHelpPages = 7;
@@ -166,3 +168,5 @@ void ShowHelp() {
     else if (key == KeyPgUp || key == KeyLeft) page = page == 1 ? kHelpPages : page - 1;
   }
 }
+
+}  // namespace velomar

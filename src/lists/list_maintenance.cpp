@@ -12,6 +12,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 struct ListName {
@@ -125,3 +127,5 @@ void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& li
     SaveListOf(kind);
   }
 }
+
+}  // namespace velomar

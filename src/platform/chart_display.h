@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace velomar {
+
 enum class ChartOutput {
   Kitty,    // the kitty graphics protocol
   Sixel,    // DEC sixels
@@ -93,3 +95,5 @@ struct PaletteColour {
   uint8_t r, g, b;
 };
 extern const PaletteColour kPcPalette[16];
+
+}  // namespace velomar

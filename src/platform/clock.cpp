@@ -4,6 +4,8 @@
 #include <thread>
 #include <chrono>
 
+namespace velomar {
+
 namespace {
 
 class SystemClock : public Clock {
@@ -27,3 +29,5 @@ void SetClock(Clock* clock) { current = clock ? clock : &systemClock; }
 
 DayNumber Today() { return DayNumberOfDate(TheClock().Today()); }
 std::string TodayInWords() { return DateInWords(TheClock().Today()); }
+
+}  // namespace velomar

@@ -4,6 +4,8 @@
 
 #include "base/dates.h"
 
+namespace velomar {
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -18,3 +20,5 @@ void SetClock(Clock* clock);
 // 1978 to 2077) and in words for the printed report heading.
 DayNumber Today();
 std::string TodayInWords();
+
+}  // namespace velomar

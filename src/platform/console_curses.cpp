@@ -28,6 +28,8 @@
 #include "platform/terminal_input.h"
 #include "platform/terminal_signals.h"
 
+namespace velomar {
+
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 const char* const kEnlargeWindowMessage =
@@ -674,3 +676,5 @@ void CursesConsole::Restore() {
   s.GiveBack();
   if (s.handleSignals) DisarmTerminalRestore();
 }
+
+}  // namespace velomar

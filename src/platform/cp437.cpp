@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace velomar {
+
 namespace {
 
 // Byte 0 showed as a blank on the PC; a figure space keeps it blank on screen
@@ -115,3 +117,5 @@ Cp437StandIn Cp437ToStandIn(uint8_t byte) {
     if (e.byte == byte) s.acs = e.acs;
   return s;
 }
+
+}  // namespace velomar

@@ -15,6 +15,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 const char* const kChangeRecordName = ".Velomar.change";
 
 namespace {
@@ -722,3 +724,5 @@ std::string FilesState(const std::vector<std::string>& names) {
 
 void SetTemporaryFileHook(void (*hook)(int fd)) { temporaryFileHook = hook; }
 void SetFileChangeHook(void (*hook)(int step)) { fileChangeHook = hook; }
+
+}  // namespace velomar

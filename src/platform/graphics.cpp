@@ -7,6 +7,8 @@
 #include "base/grid.h"
 #include "platform/fonts/font_data.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -314,3 +316,5 @@ const uint8_t* GraphPixels() { return g.pixels.empty() ? nullptr : g.pixels.data
 int GraphWidth() { return kWidth; }
 int GraphHeight() { return kHeight; }
 const std::vector<DrawnText>& DrawnTexts() { return g.texts; }
+
+}  // namespace velomar

@@ -11,6 +11,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
 
 // The state is an IPP enum in decimal; a value that does not read as one is no
@@ -108,3 +110,5 @@ Printer* current = &cupsPrinter;
 
 Printer& ThePrinter() { return *current; }
 void SetPrinter(Printer* printer) { current = printer ? printer : &cupsPrinter; }
+
+}  // namespace velomar

@@ -5,6 +5,8 @@
 #include "base/keys.h"
 #include "platform/cp437.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr char kEsc = '\x1b';
@@ -274,3 +276,5 @@ std::vector<InputEvent> DecodeAll(std::string_view bytes, const TerminalInputOpt
   }
   return events;
 }
+
+}  // namespace velomar

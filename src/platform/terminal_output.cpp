@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velomar {
+
 namespace {
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -494,3 +496,5 @@ void EncodeAttributeReset(const TerminalCaps& caps, TerminalState& state, std::s
   Encoder encoder(caps, state, out);
   encoder.Reset();
 }
+
+}  // namespace velomar

@@ -17,6 +17,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 // Circles would merge into a smear beyond this many rides.
@@ -280,3 +282,5 @@ void ShowGraphReport(int chartNumber) {
   CloseGraph();
   if (!shown) ShowGraphicsError("Graphics error: " + (reason.empty() ? "the terminal cannot show the chart" : reason));
 }
+
+}  // namespace velomar

@@ -13,6 +13,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 struct Criterion {
@@ -164,3 +166,5 @@ void SelectReportRides() {
     reportTo = PickedRide(lastRide);
   }
 }
+
+}  // namespace velomar

@@ -17,6 +17,8 @@
 #include "screen/screen.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 enum class Kind { Mileage, Hours, Speed, Weight, All };
@@ -320,3 +322,5 @@ void ShowTextReport(const std::string& kind) {
   }
   if (ConfirmPrinting(info->kind)) PrintTextReport(kind);
 }
+
+}  // namespace velomar

@@ -11,6 +11,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 void ShowOutOfMemory() {
@@ -93,3 +95,5 @@ void DeleteRideCommand() {
     sharedAnswer = false;
   }
 }
+
+}  // namespace velomar

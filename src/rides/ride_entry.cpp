@@ -17,6 +17,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 enum RideOption : int16_t {
@@ -345,3 +347,5 @@ void EnterRide(bool /*editMode: the form is the same for adding and editing*/, R
   keptCopy = nullptr;
   sharedAnswer = choice == OptionSave;
 }
+
+}  // namespace velomar

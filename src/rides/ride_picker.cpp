@@ -14,6 +14,8 @@
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kGroupSize = 200;
@@ -108,3 +110,5 @@ void PickRide() {
     backward = group.entries[chosen] == kEarlierRides;
   }
 }
+
+}  // namespace velomar

@@ -15,6 +15,8 @@
 #include "widgets/entry_form.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kFieldCount = 13;
@@ -107,3 +109,5 @@ void ShowRide() {
   }
   Dispose_fields();
 }
+
+}  // namespace velomar

@@ -11,6 +11,8 @@
 #include "platform/printer.h"
 #include "screen/colours.h"
 
+namespace velomar {
+
 CellGrid videoMemory;
 int horizontalMouseSensitivity = 1;
 
@@ -473,3 +475,5 @@ char HotLetter(const std::string& text) {
     if (c >= 'A' && c <= 'Z') return c;
   return 0;
 }
+
+}  // namespace velomar

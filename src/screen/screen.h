@@ -9,6 +9,8 @@
 #include "platform/console.h"
 #include "base/keys.h"
 
+namespace velomar {
+
 // ---- start and end -------------------------------------------------------
 // Binds the screen to the console, clears video memory, notes the cursor.
 void InitScreenServices();
@@ -119,3 +121,5 @@ bool IsNumberText(const std::string& text);
 
 // The first capital letter A-Z of a text, or 0 when it has none.
 char HotLetter(const std::string& text);
+
+}  // namespace velomar

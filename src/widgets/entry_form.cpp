@@ -10,6 +10,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kFormBeepHz = 750;
@@ -526,3 +528,5 @@ void Dispose_fields() {
   HideFieldMessage(table);
   table = FormTable{};
 }
+
+}  // namespace velomar

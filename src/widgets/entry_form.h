@@ -6,6 +6,8 @@
 #include "base/dates.h"
 #include "base/keys.h"
 
+namespace velomar {
+
 constexpr int MaxInputFields = 40;
 constexpr int MaxFormTables = 10;
 
@@ -45,3 +47,5 @@ struct FieldStep {
   FieldAction action = FieldAction::None;
 };
 FieldStep FieldKeyStep(const std::string& picture, FieldEdit edit, KeyCode key);
+
+}  // namespace velomar

@@ -11,6 +11,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 int menuLeft, menuTop, menuFrameStyle, menuGap;
 int menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack, menuFrameFore;
 uint8_t menuLeftPointer, menuRightPointer;
@@ -429,3 +431,5 @@ void MenuBar(const MenuDefinition& definition, MenuChoice& choice) {
   choice.mainPick = chosen ? static_cast<uint8_t>(state.mainPick) : 0;
   choice.subPick = static_cast<uint8_t>(state.subPick);
 }
+
+}  // namespace velomar

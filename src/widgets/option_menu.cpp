@@ -7,6 +7,8 @@
 
 #include "screen/screen.h"
 
+namespace velomar {
+
 void InitMenu(MenuRecord& menu) {
   const bool colour = ColourScreen();
   menu = MenuRecord{};
@@ -331,3 +333,5 @@ void ShowMenu(const MenuRecord& menu, bool remove, int16_t& menuChoice, int16_t&
   SetCursorShape(cursorShape);
   if (opened) CloseWindow();
 }
+
+}  // namespace velomar

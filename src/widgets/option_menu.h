@@ -7,6 +7,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 // A menu style beside the frame and window styles: a bar above the title, a line
 // under it, and the shadow.
 constexpr int kBarFrame = kWithShadow + kBlankFrame;
@@ -50,3 +52,5 @@ struct OptionMenuState {
   bool ended = false;
 };
 OptionMenuState OptionMenuStep(const OptionMenuShape& shape, OptionMenuState state, KeyCode key);
+
+}  // namespace velomar

@@ -9,6 +9,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 int pickColumn;
 bool pickAnchorLeft;
 int pickRow, pickRows, pickWidth, pickFrameStyle;
@@ -312,3 +314,5 @@ void ShowPickList(const std::string* items, int itemWidth, int count) {
   std::memcpy(pickMarks, s.marks, sizeof pickMarks);
   pickChoice = s.current;
 }
+
+}  // namespace velomar

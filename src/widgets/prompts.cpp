@@ -11,6 +11,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 uint8_t askFillChar;
 bool askAllowEsc, askBeep, askInsertMode, askCursorAtStart, askAllowEmpty, askZeroAsEmpty, askClearOnFirstKey,
     askRightJustify;
@@ -365,3 +367,5 @@ void AskReal(int column, int row, int width, const std::string& prompt, int boxS
     if (ShowErrorLine(row, message) == KeyEsc) text = currentText;
   }
 }
+
+}  // namespace velomar

@@ -7,6 +7,8 @@
 #include "base/real6.h"
 #include "base/keys.h"
 
+namespace velomar {
+
 // Settings (global, defaults once at start-up by InitPromptSettings).
 extern uint8_t askFillChar;
 extern bool askAllowEsc, askBeep, askInsertMode, askCursorAtStart, askAllowEmpty, askZeroAsEmpty,
@@ -52,3 +54,5 @@ void AskInteger(int column, int row, int width, const std::string& prompt, int b
                 int16_t minValue, int16_t maxValue);
 void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value,
              Real6 minValue, Real6 maxValue);
+
+}  // namespace velomar

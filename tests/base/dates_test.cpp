@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velomar {
+
 namespace {
 
 struct TextCase {
@@ -131,3 +133,5 @@ TEST(Dates, FormatNames) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velomar {
+
 namespace {
 
 TEST(AltLetters, FollowTheKeyboardRows) {
@@ -16,3 +18,5 @@ TEST(AltLetters, FollowTheKeyboardRows) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
 
 std::string Hex(const Real6& r) {
@@ -107,3 +109,5 @@ TEST(Real6, DistancesAsTypedSurviveTheRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace velomar

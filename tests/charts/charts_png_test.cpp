@@ -12,6 +12,8 @@
 #include "reports/graph_reports.h"
 #include "reports/report_fixture.h"
 
+namespace velomar {
+
 namespace {
 
 bool WritePng(const std::filesystem::path& path, const uint8_t* pixels, int width, int height) {
@@ -82,3 +84,5 @@ TEST_F(ChartPictures, WritesEveryChart) {
 }
 
 }  // namespace
+
+}  // namespace velomar

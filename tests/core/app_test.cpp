@@ -16,6 +16,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 uint8_t Ch(int col, int row) { return CellAt(col, row).ch; }
@@ -366,3 +368,5 @@ TEST_F(AppTest, ShutDownShowsTheClosingScreenAndRestoresTheTerminal) {
 }
 
 }  // namespace
+
+}  // namespace velomar

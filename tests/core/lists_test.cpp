@@ -11,6 +11,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 const char* const kNames[8] = {"", "Bike.VM", "Starts.VM", "Finishes.VM", "Routes.VM", "Weather.VM", "User1.VM",
@@ -243,3 +245,5 @@ TEST_F(ListsTest, ItemNumbersOutsideTheListReadAsEmpty) {
 }
 
 }  // namespace
+
+}  // namespace velomar

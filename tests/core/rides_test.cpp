@@ -10,6 +10,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 // A 31-byte record with every field distinct, links filled with junk as the
@@ -493,3 +495,5 @@ TEST_F(RidesTest, ARideIsSmall) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -24,6 +24,8 @@
 #include "base/program_exit.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 void MakeChain(int rides, uint8_t mark) {
@@ -275,3 +277,5 @@ TEST_F(SmallFileSystemTest, ASaveOntoAReadOnlyFileSystemFailsAndKeepsTheOldFiles
 }
 
 }  // namespace
+
+}  // namespace velomar

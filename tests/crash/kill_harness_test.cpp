@@ -34,6 +34,8 @@
 #include "core/journal.h"
 #include "platform/files.h"
 
+namespace velomar {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -366,3 +368,5 @@ TEST_F(KillHarnessTest, AReadOnlyRideFileOrListRefusesTheWholeChange) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace velomar {
+
 // Binds the screen services to the silent console and enters the fuzz
 // directory; the first call does the work, later calls nothing.
 void EnterFuzzWorkspace();
@@ -19,3 +21,5 @@ void ClearWorkspace();
   do {                              \
     if (!(condition)) FuzzFailure(what); \
   } while (0)
+
+}  // namespace velomar

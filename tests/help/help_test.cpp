@@ -11,6 +11,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 class HelpTest : public ScreenTest {};
@@ -246,3 +248,5 @@ TEST_F(HelpTest, ReportPagesDescribeTheReportsAsTheyAre) {
 }
 
 }  // namespace
+
+}  // namespace velomar

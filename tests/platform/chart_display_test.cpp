@@ -10,6 +10,8 @@
 
 #include "base/grid.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kW = 640, kH = 480;
@@ -265,3 +267,5 @@ TEST(ChartDisplayTest, KittySequenceIsCompressedAndChunked) {
 }
 
 }  // namespace
+
+}  // namespace velomar

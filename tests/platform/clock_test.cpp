@@ -4,6 +4,8 @@
 
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 class TodayTest : public ScreenTest {};
@@ -31,3 +33,5 @@ TEST_F(TodayTest, SystemDateThroughTheClock) {
 }
 
 }  // namespace
+
+}  // namespace velomar

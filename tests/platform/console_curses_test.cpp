@@ -19,6 +19,8 @@
 #include "platform/console_curses.h"
 #include "platform/cp437.h"
 
+namespace velomar {
+
 namespace {
 
 // The real console on a pseudo-terminal of a given size; a thread keeps
@@ -295,3 +297,5 @@ TEST_F(RealConsoleTest, TheRestoreLeavesAttributesResetAndTheCursorShown) {
 }
 
 }  // namespace
+
+}  // namespace velomar

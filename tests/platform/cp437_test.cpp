@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+namespace velomar {
+
 namespace {
 
 TEST(Cp437, EveryByteHasItsOwnPrintableGlyph) {
@@ -64,3 +66,5 @@ TEST(Cp437, DotsStandInAsDots) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -14,6 +14,8 @@
 #include "base/program_exit.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 class FilesTest : public DataTest {
@@ -271,7 +273,6 @@ TEST_F(FilesTest, AReadOnlyFileIsNeitherReplacedNorErased) {
   EXPECT_EQ(EntryCount(), 2u);
 }
 
-
 // A save cut short by a kill leaves its temporary file behind; the next save of
 // the same file removes those of processes that are gone, and nothing else.
 TEST_F(FilesTest, TheNextSaveRemovesOnlyTheTemporaryFilesOfProcessesThatAreGone) {
@@ -309,3 +310,5 @@ TEST_F(FilesTest, TheNextSaveRemovesOnlyTheTemporaryFilesOfProcessesThatAreGone)
 }
 
 }  // namespace
+
+}  // namespace velomar

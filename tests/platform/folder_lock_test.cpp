@@ -9,6 +9,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
 
 class FolderTest : public ::testing::Test {
@@ -51,3 +53,5 @@ TEST_F(FolderTest, AFolderThatCannotBeOpenedIsARunTimeError) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -13,6 +13,8 @@
 
 #include "platform/fonts/font_data.h"
 
+namespace velomar {
+
 namespace {
 
 class GraphicsTest : public ::testing::Test {
@@ -287,3 +289,5 @@ TEST(FontDataTest, StrokeFontHasEveryPrintableCharacter) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -10,6 +10,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
 
 class HostTest : public ::testing::Test {
@@ -40,3 +42,5 @@ TEST_F(HostTest, ReadsOnlyRegularFiles) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -10,6 +10,8 @@
 
 #include "base/keys.h"
 
+namespace velomar {
+
 namespace {
 
 std::vector<uint8_t> Keys(std::string_view bytes, const TerminalInputOptions& options = {}) {
@@ -125,3 +127,5 @@ TEST(TerminalInput, MouseReports) {
 }
 
 }  // namespace
+
+}  // namespace velomar

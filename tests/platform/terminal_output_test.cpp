@@ -18,6 +18,8 @@
 
 #include "platform/terminal_output.h"
 
+namespace velomar {
+
 namespace {
 
 // The description of a terminal type from the system's terminfo database.
@@ -314,3 +316,5 @@ TEST(Colours, WithoutColoursDarkOnLightAndColouredBackgroundsAreReverse) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -12,6 +12,8 @@
 #include "reports/report_fixture.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kLeft = 95, kRight = 632, kTop = 71, kBottom = 373;
@@ -407,3 +409,5 @@ TEST_F(ShowGraphReportTest, UnknownChartNumberSaysNoMatchesFound) {
 }
 
 }  // namespace
+
+}  // namespace velomar

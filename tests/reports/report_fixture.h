@@ -15,6 +15,8 @@
 #include "support/capture_printer.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 struct RideValues {
   std::string date = "12/01/92";  // MM/DD/YY
   double miles = 10;
@@ -113,3 +115,5 @@ class ReportTest : public DataTest {
   CapturePrinter printer;
   PrinterScope printerScope{&printer};
 };
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 
+namespace velomar {
+
 namespace {
 
 class SelectionTest : public ReportTest {
@@ -252,3 +254,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 }  // namespace
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 #include "report_fixture.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 const std::string kCrLf = "\r\n";
@@ -532,3 +534,5 @@ TEST_F(TextReportTest, PrintTextReportAloneStreamsOneJob) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -11,6 +11,8 @@
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr DayNumber kToday = 33955;  // 12/19/92
@@ -320,3 +322,5 @@ TEST_F(RideCommandTest, ViewWithNoRidesSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace velomar

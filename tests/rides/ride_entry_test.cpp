@@ -11,6 +11,8 @@
 #include "screen/screen.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr DayNumber kToday = 33955;  // 12/19/92, the fixed clock's date
@@ -440,3 +442,5 @@ TEST_F(EnterRideTest, EscInThePickListTakesTheFirstItem) {
 }
 
 }  // namespace
+
+}  // namespace velomar

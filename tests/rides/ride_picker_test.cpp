@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 
+namespace velomar {
+
 namespace {
 
 // The box stands at columns 50-67; item texts start in column 54, rows 3-23.
@@ -150,3 +152,5 @@ TEST_F(PickRideTest, HotLettersJumpToTheStepLines) {
 }
 
 }  // namespace
+
+}  // namespace velomar

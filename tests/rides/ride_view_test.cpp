@@ -8,6 +8,8 @@
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 const std::string kFill(1, static_cast<char>(250));
@@ -177,3 +179,5 @@ TEST_F(ShowRideTest, EmptyChain) {
 }
 
 }  // namespace
+
+}  // namespace velomar

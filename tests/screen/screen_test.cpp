@@ -4,6 +4,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 class ScreenServices : public ScreenTest {};
@@ -185,3 +187,5 @@ TEST(StringHelpers, TextToNumbersGiveZeroWhenInvalid) {
 }
 
 }  // namespace
+
+}  // namespace velomar

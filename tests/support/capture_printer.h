@@ -7,6 +7,8 @@
 #include "platform/printer.h"
 #include "base/program_exit.h"
 
+namespace velomar {
+
 class CapturePrinter : public Printer {
  public:
   struct Job {
@@ -59,3 +61,5 @@ class PrinterScope {
   PrinterScope(const PrinterScope&) = delete;
   PrinterScope& operator=(const PrinterScope&) = delete;
 };
+
+}  // namespace velomar

@@ -9,6 +9,8 @@
 #include "platform/console.h"
 #include "base/keys.h"
 
+namespace velomar {
+
 // Thrown when the program waits for an event and the script has none left.
 struct ScriptEnded {};
 
@@ -59,3 +61,5 @@ int BackAt(int col, int row);
 int FindOnRow(int row, const std::string& text);
 // The whole screen as 25 lines, for failure messages.
 std::string ScreenDump();
+
+}  // namespace velomar

@@ -10,6 +10,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 const char kDot = static_cast<char>(250);
@@ -641,3 +643,5 @@ TEST(FieldKeyStep, KeysEditTheFieldOrActBeyondIt) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -16,6 +16,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 void Define(MenuDefinition& definition, std::initializer_list<const char*> texts) {
@@ -601,3 +603,5 @@ TEST(MenuBarStep, WhichKeysEndTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 const char* const kRideOptions[14] = {
@@ -619,3 +621,5 @@ TEST(OptionMenuStep, ACodeSetByTheKeyHookStaysUntilTheMenuEnds) {
 }
 
 }  // namespace
+
+}  // namespace velomar

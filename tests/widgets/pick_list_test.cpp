@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr uint8_t kSingleDown = 179;
@@ -541,3 +543,5 @@ TEST(PickListStep, KeysMoveTheHighlightAndScrollTheBox) {
 }
 
 }  // namespace
+
+}  // namespace velomar

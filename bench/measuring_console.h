@@ -15,7 +15,7 @@ namespace velomar {
 
 class MeasuringConsole : public Console {
  public:
-  PtyTerminal* pty = nullptr;      // none: cells only
+  PtyTerminal* pty = nullptr;  // none: cells only
   std::deque<KeyCode> script;
   KeyCode keyWhenScriptEnds = KeyEnter;
   std::vector<int> cellsPerPresent;

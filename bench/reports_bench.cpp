@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "platform/printer.h"

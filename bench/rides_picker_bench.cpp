@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "rides/ride_commands.h"

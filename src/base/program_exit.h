@@ -17,7 +17,9 @@ struct ProgramExit {
 struct RunTimeError : std::runtime_error {
   RunTimeError(std::string whatWasDone, std::string fileName, std::string why)
       : std::runtime_error(whatWasDone + " " + fileName + ": " + why),
-        operation(std::move(whatWasDone)), file(std::move(fileName)), reason(std::move(why)) {}
+        operation(std::move(whatWasDone)),
+        file(std::move(fileName)),
+        reason(std::move(why)) {}
   std::string operation;  // what was being done, e.g. "writing"
   std::string file;       // the file or device
   std::string reason;     // the system's reason

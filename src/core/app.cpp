@@ -2,11 +2,11 @@
 // before a report or a chart is allowed to run.
 #include "core/app.h"
 
+#include "base/program_exit.h"
 #include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "platform/graphics.h"
-#include "base/program_exit.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/menu_bar.h"

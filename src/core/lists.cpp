@@ -17,8 +17,8 @@ const std::string& AttributeList::Item(int n) const {
 
 namespace {
 
-const char* const kFileNames[8] = {"",          "Bike.VM",   "Starts.VM", "Finishes.VM",
-                                   "Routes.VM", "Weather.VM", "User1.VM", "User2.VM"};
+const char* const kFileNames[8] = {"",          "Bike.VM",    "Starts.VM", "Finishes.VM",
+                                   "Routes.VM", "Weather.VM", "User1.VM",  "User2.VM"};
 
 constexpr char kCR = '\r', kLF = '\n', kCtrlZ = 26;
 

@@ -103,10 +103,10 @@ constexpr size_t kStoreRecords = size_t{1} << 32;  // every number a link can ho
 constexpr size_t kCommitStep = size_t{2} << 20;    // bytes, one large page
 constexpr size_t kRecordsPerStep = kCommitStep / sizeof(RideRecord);
 
-size_t storeCapacity = 0;    // records reserved
-size_t storeCommitted = 0;   // records usable
-size_t storeTop = 0;         // records below it have been handed out; the first never is
-size_t ridesHeld = 0;        // handed out and not released
+size_t storeCapacity = 0;   // records reserved
+size_t storeCommitted = 0;  // records usable
+size_t storeTop = 0;        // records below it have been handed out; the first never is
+size_t ridesHeld = 0;       // handed out and not released
 RideRecord* freeRides = nullptr;
 
 // A chain known to be in date order takes a new ride from its end; one read

@@ -2,9 +2,9 @@
 // seven help pages. They touch no file and no data.
 #include "help/help.h"
 
+#include "base/keys.h"
 #include "core/app.h"
 #include "platform/clock.h"
-#include "base/keys.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 
@@ -157,15 +157,16 @@ void ShowAbout() {
 void ShowHelp() {
   ShowStandardScreen();
   // The line is one column short of the row: column 80 keeps the shading.
-  PutCentred(24, kWhite, kBlue,
-             " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
+  PutCentred(24, kWhite, kBlue, " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
   int page = 1;
   for (;;) {
     DrawHelpPage(page);
     KeyCode key = GetEvent();
     if (key == KeyEnd) return;
-    if (key == KeyPgDn || key == KeyRight) page = page % kHelpPages + 1;
-    else if (key == KeyPgUp || key == KeyLeft) page = page == 1 ? kHelpPages : page - 1;
+    if (key == KeyPgDn || key == KeyRight)
+      page = page % kHelpPages + 1;
+    else if (key == KeyPgUp || key == KeyLeft)
+      page = page == 1 ? kHelpPages : page - 1;
   }
 }
 

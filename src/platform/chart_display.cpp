@@ -114,8 +114,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 // background. Averaging would fade the charts' one-pixel lines into it.
 constexpr uint8_t kRank[16] = {0, 1, 3, 4, 13, 5, 6, 15, 2, 7, 14, 8, 9, 10, 11, 12};
 
-std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int height, int newWidth,
-                                       int newHeight) {
+std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int height, int newWidth, int newHeight) {
   std::vector<uint8_t> out(GridSize(newWidth, newHeight));
   for (int ty = 0; ty < newHeight; ++ty) {
     const int y1 = static_cast<int>(int64_t(ty) * height / newHeight);
@@ -137,7 +136,7 @@ std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int hei
 
 // The block elements by the quarters they fill: bit 0 top left, 1 top right,
 // 2 bottom left, 3 bottom right.
-constexpr char32_t kQuarterSymbols[16] = {U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
+constexpr char32_t kQuarterSymbols[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
                                           U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
                                           U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
 
@@ -154,8 +153,8 @@ bool InvertQuarterSymbol(char32_t& ch) {
 }
 
 bool SaneSize(int width, int height, int cols, int rows) {
-  return width > 0 && height > 0 && cols > 0 && rows > 0 && width <= 16384 && height <= 16384 &&
-         cols <= 4096 && rows <= 4096;
+  return width > 0 && height > 0 && cols > 0 && rows > 0 && width <= 16384 && height <= 16384 && cols <= 4096 &&
+         rows <= 4096;
 }
 
 // A canvas of cols x rows symbols that keeps the chart's own colours.
@@ -336,10 +335,9 @@ std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, i
   return area;
 }
 
-std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
-                                    int cols, int rows, int pixelWidth, int pixelHeight) {
-  if (output == ChartOutput::Symbols || pixels == nullptr || !SaneSize(width, height, cols, rows))
-    return {};
+std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output, int cols,
+                                    int rows, int pixelWidth, int pixelHeight) {
+  if (output == ChartOutput::Symbols || pixels == nullptr || !SaneSize(width, height, cols, rows)) return {};
   if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows, pixelWidth, pixelHeight);
   int cellWidth = pixelWidth / cols, cellHeight = pixelHeight / rows;
   if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > 256 || cellHeight > 256) return {};
@@ -361,8 +359,8 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight / 6 * 6;
   std::vector<uint8_t> scaled = ChartInArea(pixels, width, height, imageWidth, imageHeight);
   std::vector<uint8_t> rgba = ToRgba(scaled.data(), imageWidth, imageHeight);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth,
-                               imageHeight, imageWidth * 4);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth, imageHeight,
+                               imageWidth * 4);
   TerminalFacts facts;  // generic: the sequences are the same for every terminal that takes them
   ChafaPtr<ChafaTermInfo> info = PrintingTermInfo(facts);
   ChafaPtr<GString> printed(chafa_canvas_print(canvas.get(), info.get()));
@@ -403,8 +401,7 @@ SymbolCell ChartSymbolCell(char32_t ch, int fgRgb, int bgRgb, bool unicode) {
   return cell;
 }
 
-std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int height, int cols, int rows,
-                                       bool unicode) {
+std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int height, int cols, int rows, bool unicode) {
   if (pixels == nullptr || !SaneSize(width, height, cols, rows)) return {};
   ChafaPtr<ChafaCanvas> canvas = NewSymbolCanvas(cols, rows, unicode);
   if (!canvas) return {};

@@ -65,8 +65,8 @@ std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, i
 // covering cols x rows text cells from the top left cell (put the cursor there
 // first; sixels also reset the scrolling margins and go there themselves). For
 // Kitty and Sixel only; empty for Symbols or on failure.
-std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
-                                    int cols, int rows, int pixelWidth, int pixelHeight);
+std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output, int cols,
+                                    int rows, int pixelWidth, int pixelHeight);
 
 // One text cell of the symbol picture: a UTF-8 character and its colours, both
 // as PC colour numbers 0-15 (show them like the text screen's colours) and as RGB

@@ -13,7 +13,7 @@ class Clock {
   virtual void Pause(int ms) = 0;  // keys are not looked at meanwhile
 };
 
-Clock& TheClock();       // the local date of the C library unless a test set another
+Clock& TheClock();  // the local date of the C library unless a test set another
 void SetClock(Clock* clock);
 
 // The system date as a day number (through its two-digit year, so exact from

@@ -393,10 +393,10 @@ void CursesConsole::State::ReadCapabilities() {
     const char* cap;
     uint8_t key;
   } kKeyCaps[] = {
-      {"khome", KeyHome},    {"kend", KeyEnd},       {"kpp", KeyPgUp},  {"knp", KeyPgDn},  {"kich1", KeyIns},
-      {"kdch1", KeyDel},     {"kcuu1", KeyUp},       {"kcud1", KeyDown}, {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
-      {"kcbt", KeyShiftTab}, {"kLFT5", KeyCtrlLeft}, {"kRIT5", KeyCtrlRight}, {"kf1", KeyF(1)}, {"kf2", KeyF(2)},
-      {"kf3", KeyF(3)},      {"kf4", KeyF(4)},       {"kf5", KeyF(5)},  {"kf6", KeyF(6)},  {"kf7", KeyF(7)},
+      {"khome", KeyHome},    {"kend", KeyEnd},       {"kpp", KeyPgUp},        {"knp", KeyPgDn},   {"kich1", KeyIns},
+      {"kdch1", KeyDel},     {"kcuu1", KeyUp},       {"kcud1", KeyDown},      {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
+      {"kcbt", KeyShiftTab}, {"kLFT5", KeyCtrlLeft}, {"kRIT5", KeyCtrlRight}, {"kf1", KeyF(1)},   {"kf2", KeyF(2)},
+      {"kf3", KeyF(3)},      {"kf4", KeyF(4)},       {"kf5", KeyF(5)},        {"kf6", KeyF(6)},   {"kf7", KeyF(7)},
       {"kf8", KeyF(8)},      {"kf9", KeyF(9)},       {"kf10", KeyF10},
   };
   for (const auto& k : kKeyCaps) {

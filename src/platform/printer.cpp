@@ -85,8 +85,7 @@ class CupsPrinter : public Printer {
   // the document was streamed on is in an unknown state) before the error.
   [[noreturn]] void Fail(const std::string& reason) {
     if (jobId_ != 0) {
-      http_t* http =
-          httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+      http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
       if (http != nullptr) {
         cupsCancelJob2(http, queue_.c_str(), jobId_, 0);
         httpClose(http);

@@ -25,12 +25,8 @@ struct Criterion {
 
 // Bike must come first: it is the one list that sets marks, the rest only clear them.
 const Criterion kCriteria[] = {
-    {Bike, "Select Bike", "Bike"},
-    {Start, "Start Location", "Start"},
-    {Finish, "Finish Location", "Finish"},
-    {Route, "Route Location", "Route"},
-    {Weather, "Weather", "Weather"},
-    {User1, "User Def. #1", "User1"},
+    {Bike, "Select Bike", "Bike"},      {Start, "Start Location", "Start"}, {Finish, "Finish Location", "Finish"},
+    {Route, "Route Location", "Route"}, {Weather, "Weather", "Weather"},    {User1, "User Def. #1", "User1"},
     {User2, "User Def. #2", "User2"},
 };
 

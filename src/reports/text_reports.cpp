@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/app.h"
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/app.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
@@ -97,12 +97,11 @@ std::string RideLine(Kind kind, const RideRecord& ride, RunningValues& values) {
   values.totalMiles += Miles(ride);
   values.totalMinutes += ride.hours * 60L + ride.minutes;
   // A ride without a time adds its miles but leaves the average where it was.
-  if (values.totalMinutes > 0) values.averageSpeed = values.totalMiles / (static_cast<double>(values.totalMinutes) / 60.0);
+  if (values.totalMinutes > 0)
+    values.averageSpeed = values.totalMiles / (static_cast<double>(values.totalMinutes) / 60.0);
 
   switch (kind) {
-    case Kind::Mileage:
-      line += RightAlign(RealToText(values.totalMiles, 2), 14);
-      break;
+    case Kind::Mileage: line += RightAlign(RealToText(values.totalMiles, 2), 14); break;
     case Kind::Hours:
       line += RightAlign(IntToText(values.totalMinutes / 60), 8);
       line += ":";
@@ -119,8 +118,7 @@ std::string RideLine(Kind kind, const RideRecord& ride, RunningValues& values) {
       line += Blanks(6);
       line += RightAlign(IntToText(ride.pulse), 8);
       break;
-    case Kind::All:
-      break;
+    case Kind::All: break;
   }
   return line;
 }

@@ -2,8 +2,8 @@
 // and the view with the operations on the ride chain and its file.
 #include "rides/ride_commands.h"
 
-#include "core/app.h"
 #include "base/real6.h"
+#include "core/app.h"
 #include "core/rides.h"
 #include "rides/ride_entry.h"
 #include "rides/ride_picker.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 
-#include "core/app.h"
 #include "base/dates.h"
 #include "base/real6.h"
+#include "core/app.h"
 #include "core/journal.h"
 #include "core/rides.h"
 #include "screen/colours.h"
@@ -39,17 +39,28 @@ enum RideOption : int16_t {
 };
 
 const std::array<const char*, 14> kOptionTexts = {
-    "  Date            ", "  Bike            ", "  Miles           ", "  Time            ",
-    "  Start Location  ", "  Ending Location ", "  Route           ", "  Weather         ",
-    "  User Defined 1  ", "  user deFined 2  ", "  weiGht          ", "  Pulse           ",
-    "  saVe            ", "  Quit            ",
+    "  Date            ", "  Bike            ", "  Miles           ", "  Time            ", "  Start Location  ",
+    "  Ending Location ", "  Route           ", "  Weather         ", "  User Defined 1  ", "  user deFined 2  ",
+    "  weiGht          ", "  Pulse           ", "  saVe            ", "  Quit            ",
 };
 
 const std::array<const char*, 16> kInstructions = {
-    "      IMPORTANT",        "The program will not",   "allow saving the ride", "data for this ride as",
-    "long as any data items", "are highlighted in red", "",                      "If any items show the",
-    "phrase ADD NEW ITEM,",   "then you have not yet",  "defined a default",     "value for this type of",
-    "item.",                  "",                       "Arrow up and down then", "press ENTER to select.",
+    "      IMPORTANT",
+    "The program will not",
+    "allow saving the ride",
+    "data for this ride as",
+    "long as any data items",
+    "are highlighted in red",
+    "",
+    "If any items show the",
+    "phrase ADD NEW ITEM,",
+    "then you have not yet",
+    "defined a default",
+    "value for this type of",
+    "item.",
+    "",
+    "Arrow up and down then",
+    "press ENTER to select.",
 };
 
 // One summary row per list attribute, in the rows of the menu options that edit them.
@@ -177,8 +188,8 @@ void ShowValueScreen(const std::string& question) {
 }
 
 // Asks one whole number and stores it when the prompt was not abandoned.
-int16_t AskWholeNumber(const std::string& question, const std::string& prompt, int column, int width,
-                       int16_t start, int16_t minValue, int16_t maxValue, bool& taken) {
+int16_t AskWholeNumber(const std::string& question, const std::string& prompt, int column, int width, int16_t start,
+                       int16_t minValue, int16_t maxValue, bool& taken) {
   ShowValueScreen(question);
   int16_t value = start;
   AskInteger(column, 13, width, prompt, kSingleFrame, value, minValue, maxValue);
@@ -197,20 +208,19 @@ void AskMiles(RideRecord& ride) {
 
 void AskTime(RideRecord& ride) {
   bool taken = false;
-  int16_t hours = AskWholeNumber(" Please input the hours to complete this ride ", " Hours ", 34, 2, ride.hours,
-                                 0, 24, taken);
+  int16_t hours =
+      AskWholeNumber(" Please input the hours to complete this ride ", " Hours ", 34, 2, ride.hours, 0, 24, taken);
   if (taken) ride.hours = static_cast<uint8_t>(hours);
   // The minutes are asked even when the hours were left with Esc.
-  int16_t minutes = AskWholeNumber(" Please input the minutes to complete this ride ", " Minutes ", 32, 2,
-                                   ride.minutes, 0, 59, taken);
+  int16_t minutes = AskWholeNumber(" Please input the minutes to complete this ride ", " Minutes ", 32, 2, ride.minutes,
+                                   0, 59, taken);
   if (taken) ride.minutes = static_cast<uint8_t>(minutes);
 }
 
 void AskWeight(RideRecord& ride) {
   bool taken = false;
   int16_t start = ride.weight < 0 ? int16_t{0} : ride.weight;
-  int16_t weight =
-      AskWholeNumber(" Please input your weight for this ride ", " Weight ", 34, 3, start, 0, 999, taken);
+  int16_t weight = AskWholeNumber(" Please input your weight for this ride ", " Weight ", 34, 3, start, 0, 999, taken);
   if (taken) ride.weight = weight;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "core/app.h"
 #include "base/dates.h"
+#include "core/app.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "screen/colours.h"

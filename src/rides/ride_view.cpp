@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
-#include "core/app.h"
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/app.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"

@@ -250,8 +250,7 @@ void SaveBlock(int col1, int row1, int col2, int row2, ScreenBlock& block) {
   block.row2 = row2;
   block.cells.clear();
   for (int row = row1; row <= row2; ++row)
-    for (int col = col1; col <= col2; ++col)
-      block.cells.push_back(OnScreen(col, row) ? CellAt(col, row) : Cell{});
+    for (int col = col1; col <= col2; ++col) block.cells.push_back(OnScreen(col, row) ? CellAt(col, row) : Cell{});
 }
 
 void RestoreBlock(int col1, int row1, int col2, int row2, const ScreenBlock& block) {
@@ -344,8 +343,7 @@ void WaitEventOrTime(int ms) {
   for (int step = 0; step < steps; ++step) {
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(100);
     for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
       const InputEvent e = TheConsole().ReadEvent(static_cast<int>(std::max<long long>(left, 0)));
       if (e.kind == InputEvent::MouseMove) {
         // Not a move for anyone; only where the next wait starts measuring from.

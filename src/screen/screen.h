@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "base/keys.h"
+#include "platform/console.h"
 
 namespace velomar {
 
@@ -112,8 +112,8 @@ std::string CentreAlign(const std::string& text, int width, char fill = ' ');
 std::string IntToText(long value);
 // Rounded to `decimals` places, no leading blanks, a minus sign when negative.
 std::string RealToText(double value, int decimals);
-long TextToInt(const std::string& text);   // 0 if empty or invalid
-long TextToLong(const std::string& text);  // 0 if empty or invalid
+long TextToInt(const std::string& text);     // 0 if empty or invalid
+long TextToLong(const std::string& text);    // 0 if empty or invalid
 double TextToReal(const std::string& text);  // 0 if empty or invalid
 // A number as TextToReal reads it: optional sign, digits with an optional
 // point, optional exponent.

@@ -124,15 +124,11 @@ char PictureAt(const std::string& picture, int n) {
 bool Accepts(char pictureChar, KeyCode key) {
   const bool letter = (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
   switch (pictureChar) {
-    case '#':
-      return (key >= '0' && key <= '9') || key == '-' || key == '.' || key == 'E' || key == 'e';
-    case '@':
-      return letter || key == ' ' || key == ',' || key == '.' || key == ':' || key == ';';
+    case '#': return (key >= '0' && key <= '9') || key == '-' || key == '.' || key == 'E' || key == 'e';
+    case '@': return letter || key == ' ' || key == ',' || key == '.' || key == ':' || key == ';';
     case '*':
-    case '!':
-      return key >= 32 && key <= 126;
-    default:
-      return false;
+    case '!': return key >= 32 && key <= 126;
+    default: return false;
   }
 }
 

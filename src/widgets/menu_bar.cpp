@@ -132,8 +132,7 @@ void Parse(const MenuDefinition& definition, Menu& menu) {
     if (slot == 0) return;
     MainSlot& main = menu.mains[slot];
     main.maxLen = 0;
-    for (int s = 1; s <= main.subCount; ++s)
-      main.maxLen = std::max(main.maxLen, static_cast<int>(main.subs[s].size()));
+    for (int s = 1; s <= main.subCount; ++s) main.maxLen = std::max(main.maxLen, static_cast<int>(main.subs[s].size()));
   };
   for (int e = 0; e < kMenuDefinitionEntries && !ended; ++e) {
     const std::string text = definition[e].substr(0, kTextLength);

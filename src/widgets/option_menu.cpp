@@ -50,7 +50,7 @@ struct MenuLayout {
   int width = 0;  // L, the width of every option
   int W = 0;
   int left = 0, top = 0, right = 0, bottom = 0;
-  int headRows = 0;  // H
+  int headRows = 0;   // H
   int frameRows = 0;  // F
 };
 

@@ -100,7 +100,8 @@ void DrawItem(const PickState& s, int n, bool highlighted) {
     return;
   }
   PutText(s.left + 1, row, pickFore, pickBack, std::string(" ") + mark + " " + text + " ");
-  if (const int pos = HotPosition(s, n)) PutText(s.left + 3 + pos, row, pickHotFore, pickBack, std::string(1, HotOf(s, n)));
+  if (const int pos = HotPosition(s, n))
+    PutText(s.left + 3 + pos, row, pickHotFore, pickBack, std::string(1, HotOf(s, n)));
 }
 
 void DrawArrows(const PickState& s) {

@@ -61,9 +61,7 @@ void Refuse() {
 bool IsNumberKind(EditKind kind) { return kind == EditInteger || kind == EditReal; }
 
 // Where the cursor goes after the text: just past it, or on the last cell of a full field.
-int PositionAfter(const std::string& text, int width) {
-  return std::min(static_cast<int>(text.size()) + 1, width);
-}
+int PositionAfter(const std::string& text, int width) { return std::min(static_cast<int>(text.size()) + 1, width); }
 
 void DrawLine(int column, int row, int width, const std::string& text, bool rightAligned) {
   const std::string shown = rightAligned ? RightAlign(text, width, static_cast<char>(askFillChar))
@@ -73,10 +71,8 @@ void DrawLine(int column, int row, int width, const std::string& text, bool righ
 
 bool TypedForKind(KeyCode key, EditKind kind, const std::string& work, int p) {
   switch (kind) {
-    case EditYesNo:
-      return key == 'Y' || key == 'N';
-    case EditText:
-      return key >= 32 && key <= 126;
+    case EditYesNo: return key == 'Y' || key == 'N';
+    case EditText: return key >= 32 && key <= 126;
     case EditInteger:
     case EditReal:
       if (key >= '0' && key <= '9') return true;
@@ -326,8 +322,8 @@ void AskInteger(int column, int row, int width, const std::string& prompt, int b
   }
 }
 
-void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value,
-             Real6 minValue, Real6 maxValue) {
+void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value, Real6 minValue,
+             Real6 maxValue) {
   double low = Real6ToDouble(minValue), high = Real6ToDouble(maxValue);
   if (high == 0) high = 99999999;
   if (low >= high) low = -99999999;

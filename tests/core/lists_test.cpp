@@ -15,8 +15,8 @@ namespace velomar {
 
 namespace {
 
-const char* const kNames[8] = {"", "Bike.VM", "Starts.VM", "Finishes.VM", "Routes.VM", "Weather.VM", "User1.VM",
-                               "User2.VM"};
+const char* const kNames[8] = {"",          "Bike.VM",    "Starts.VM", "Finishes.VM",
+                               "Routes.VM", "Weather.VM", "User1.VM",  "User2.VM"};
 const std::string kAdd = "Add New Option";
 
 std::vector<std::string> Items(const AttributeList& list) {

@@ -318,7 +318,10 @@ TEST_F(RidesTest, DeleteUnlinksFromEveryPlace) {
     int count;
     std::vector<DayNumber> left;
   } cases[] = {
-      {0, 1, {}}, {0, 3, {2, 3}}, {2, 3, {1, 2}}, {1, 3, {1, 3}},
+      {0, 1, {}},
+      {0, 3, {2, 3}},
+      {2, 3, {1, 2}},
+      {1, 3, {1, 3}},
   };
   for (const auto& c : cases) {
     FreeAllRides();
@@ -336,7 +339,8 @@ TEST_F(RidesTest, DeleteUnlinksFromEveryPlace) {
 
 TEST_F(RidesTest, DeleteOnAnEmptyChainShowsItsNotice) {
   std::vector<std::string> frames;
-  const auto notices = NoticesShown(console, 14, [] { DeleteCurrentRide(); }, &frames);
+  const auto notices = NoticesShown(
+      console, 14, [] { DeleteCurrentRide(); }, &frames);
   EXPECT_EQ(notices, std::vector<std::string>{"Currently no rides to delete"});
   EXPECT_EQ(frames, std::vector<std::string>{"25 4/7"});
   console.Key(13);

@@ -2,9 +2,7 @@
 // refusal with its reason.
 #include "exchange_fuzz.h"
 
-namespace velomar {
-
-}  // namespace velomar
+namespace velomar {}  // namespace velomar
 
 using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 

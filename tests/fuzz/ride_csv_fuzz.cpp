@@ -8,9 +8,7 @@
 #include "exchange/texts.h"
 #include "fuzz_support.h"
 
-namespace velomar {
-
-}  // namespace velomar
+namespace velomar {}  // namespace velomar
 
 using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 

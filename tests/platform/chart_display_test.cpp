@@ -46,8 +46,8 @@ TEST(ChartDisplayTest, OutputFollowsTheTerminal) {
     facts.deviceAttributes = c.attributes;
     facts.pixelWidth = c.pixelWidth;
     facts.pixelHeight = c.pixelWidth * 2 / 3;
-    EXPECT_EQ(ChooseChartOutput(facts), c.expected) << c.term << " tmux " << c.tmux << " kitty " << c.kitty
-                                                    << " pixels " << c.pixelWidth;
+    EXPECT_EQ(ChooseChartOutput(facts), c.expected)
+        << c.term << " tmux " << c.tmux << " kitty " << c.kitty << " pixels " << c.pixelWidth;
   }
 }
 

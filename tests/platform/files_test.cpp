@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/rides.h"
 #include "base/program_exit.h"
+#include "core/rides.h"
 #include "support/fixtures.h"
 
 namespace velomar {
@@ -68,8 +68,9 @@ TEST_F(FilesTest, AReplacementIsInvisibleUntilCommittedAndLeavesNoTemporaryFile)
 
 TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
   WriteFile("Routes.VM", "a");
-  std::filesystem::permissions(dir / "Routes.VM", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                       std::filesystem::perms::group_read);
+  std::filesystem::permissions(dir / "Routes.VM", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::group_read);
   ReplacementFile f("Routes.VM");
   f.Write("b");
   f.Commit();

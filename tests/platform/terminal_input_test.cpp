@@ -25,18 +25,60 @@ TEST(TerminalInput, KeysOfXtermVt220RxvtAndTheLinuxConsole) {
     const char* bytes;
     uint8_t key;
   } cases[] = {
-      {"\x1b[A", KeyUp},        {"\x1bOA", KeyUp},          {"\x1b[B", KeyDown},       {"\x1b[C", KeyRight},
-      {"\x1b[D", KeyLeft},      {"\x1b[H", KeyHome},        {"\x1bOH", KeyHome},       {"\x1b[F", KeyEnd},
-      {"\x1bOF", KeyEnd},       {"\x1b[1~", KeyHome},       {"\x1b[4~", KeyEnd},       {"\x1b[7~", KeyHome},
-      {"\x1b[8~", KeyEnd},      {"\x1b[2~", KeyIns},        {"\x1b[3~", KeyDel},       {"\x1b[5~", KeyPgUp},
-      {"\x1b[6~", KeyPgDn},     {"\x1bOP", KeyF1},          {"\x1bOS", 190},           {"\x1b[11~", KeyF1},
-      {"\x1b[15~", 191},        {"\x1b[17~", 192},          {"\x1b[21~", KeyF10},      {"\x1b[[A", KeyF1},
-      {"\x1b[[E", 191},         {"\x1b[Z", KeyShiftTab},    {"\x1b[1;5D", KeyCtrlLeft}, {"\x1b[1;5C", KeyCtrlRight},
-      {"\x1bOd", KeyCtrlLeft},  {"\x1bOc", KeyCtrlRight},   {"\x1b[1;2C", KeyRight},   {"\x1b[3;5~", KeyDel},
-      {"\x1b[5^", KeyPgUp},     {"\x1b[3$", KeyDel},        {"\x1b[a", KeyUp},         {"\x1b[1;5H", KeyHome},
-      {"\x1b" "d", KeyAltD},    {"\x1b" "E", KeyAltE},      {"\x1b" "x", 173},         {"\x7f", KeyBackspace},
-      {"\x08", KeyBackspace},   {"\r", KeyEnter},           {"\n", KeyEnter},          {"\t", KeyTab},
-      {"\x1b", KeyEsc},         {"a", 'a'},                 {"~", '~'},                {"\x03", 3},
+      {"\x1b[A", KeyUp},
+      {"\x1bOA", KeyUp},
+      {"\x1b[B", KeyDown},
+      {"\x1b[C", KeyRight},
+      {"\x1b[D", KeyLeft},
+      {"\x1b[H", KeyHome},
+      {"\x1bOH", KeyHome},
+      {"\x1b[F", KeyEnd},
+      {"\x1bOF", KeyEnd},
+      {"\x1b[1~", KeyHome},
+      {"\x1b[4~", KeyEnd},
+      {"\x1b[7~", KeyHome},
+      {"\x1b[8~", KeyEnd},
+      {"\x1b[2~", KeyIns},
+      {"\x1b[3~", KeyDel},
+      {"\x1b[5~", KeyPgUp},
+      {"\x1b[6~", KeyPgDn},
+      {"\x1bOP", KeyF1},
+      {"\x1bOS", 190},
+      {"\x1b[11~", KeyF1},
+      {"\x1b[15~", 191},
+      {"\x1b[17~", 192},
+      {"\x1b[21~", KeyF10},
+      {"\x1b[[A", KeyF1},
+      {"\x1b[[E", 191},
+      {"\x1b[Z", KeyShiftTab},
+      {"\x1b[1;5D", KeyCtrlLeft},
+      {"\x1b[1;5C", KeyCtrlRight},
+      {"\x1bOd", KeyCtrlLeft},
+      {"\x1bOc", KeyCtrlRight},
+      {"\x1b[1;2C", KeyRight},
+      {"\x1b[3;5~", KeyDel},
+      {"\x1b[5^", KeyPgUp},
+      {"\x1b[3$", KeyDel},
+      {"\x1b[a", KeyUp},
+      {"\x1b[1;5H", KeyHome},
+      {"\x1b"
+       "d",
+       KeyAltD},
+      {"\x1b"
+       "E",
+       KeyAltE},
+      {"\x1b"
+       "x",
+       173},
+      {"\x7f", KeyBackspace},
+      {"\x08", KeyBackspace},
+      {"\r", KeyEnter},
+      {"\n", KeyEnter},
+      {"\t", KeyTab},
+      {"\x1b", KeyEsc},
+      {"a", 'a'},
+      {"~", '~'},
+      {"\x03", 3},
       {"\x1bOM", KeyEnter},
   };
   for (const Case& c : cases) {
@@ -64,10 +106,15 @@ TEST(TerminalInput, SequencesArriveWholeOrWaitForTheirRest) {
 TEST(TerminalInput, RefusedAndIgnoredInputGivesNoKey) {
   // Characters outside the code page, replies to queries, focus reports,
   // unknown keys, Alt with anything but a letter, invalid UTF-8.
-  for (std::string_view bytes : std::initializer_list<std::string_view>{"\xe2\x82\xac", "\xe4\xb8\xad", "\x1b[?62;4c", "\x1b[I", "\x1b[O", "\x1b[99~",
-                                 "\x1b" "1", "\xff", "\x80", std::string_view("\0", 1), "\xc2\x9b"})
+  for (std::string_view bytes : std::initializer_list<std::string_view>{
+           "\xe2\x82\xac", "\xe4\xb8\xad", "\x1b[?62;4c", "\x1b[I", "\x1b[O", "\x1b[99~",
+           "\x1b"
+           "1",
+           "\xff", "\x80", std::string_view("\0", 1), "\xc2\x9b"})
     EXPECT_TRUE(Keys(bytes).empty()) << testing::PrintToString(std::string(bytes));
-  EXPECT_EQ(Keys("\xe2\x82\xac" "b"), std::vector<uint8_t>{'b'});
+  EXPECT_EQ(Keys("\xe2\x82\xac"
+                 "b"),
+            std::vector<uint8_t>{'b'});
 }
 
 // A typed character beyond ASCII would share its code page byte with a mouse
@@ -79,7 +126,10 @@ TEST(TerminalInput, CharactersBeyondAsciiNeverActAsKeys) {
   EXPECT_EQ(Keys("Caf\xc3\xa9 x"), (std::vector<uint8_t>{'C', 'a', 'f', ' ', 'x'}));
   TerminalInputOptions latin1;
   latin1.utf8 = false;
-  EXPECT_EQ(Keys("\xe9" "a\xc4\xfc", latin1), std::vector<uint8_t>{'a'});
+  EXPECT_EQ(Keys("\xe9"
+                 "a\xc4\xfc",
+                 latin1),
+            std::vector<uint8_t>{'a'});
 }
 
 TEST(TerminalInput, TheTerminalDescriptionAddsKeys) {
@@ -103,9 +153,9 @@ TEST(TerminalInput, MouseReports) {
       {"\x1b[<64;10;5M", InputEvent::Key, MouseUp, 0, 0},
       {"\x1b[<65;10;5M", InputEvent::Key, MouseDown, 0, 0},
       {"\x1b[<35;12;7M", InputEvent::MouseMove, 0, 12, 7},
-      {"\x1b[<32;3;4M", InputEvent::MouseMove, 0, 3, 4},        // dragging with the left button
-      {"\x1b[<35;200;90M", InputEvent::MouseMove, 0, 80, 25},   // beyond the 80 x 25 screen
-      {"\x1b[<16;10;5M", InputEvent::Key, MouseLeftButton, 0, 0},  // Ctrl+click
+      {"\x1b[<32;3;4M", InputEvent::MouseMove, 0, 3, 4},            // dragging with the left button
+      {"\x1b[<35;200;90M", InputEvent::MouseMove, 0, 80, 25},       // beyond the 80 x 25 screen
+      {"\x1b[<16;10;5M", InputEvent::Key, MouseLeftButton, 0, 0},   // Ctrl+click
       {"\x1b[M \x2a\x25", InputEvent::Key, MouseLeftButton, 0, 0},  // X10 encoding
       {"\x1b[MC\x2a\x25", InputEvent::MouseMove, 0, 10, 5},
   };

@@ -293,18 +293,17 @@ TEST(Colours, WithoutColoursDarkOnLightAndColouredBackgroundsAreReverse) {
     int fg, bg;
     bool reverse, bold, hide;
   } cases[] = {
-      {7, 0, false, false, false},   // normal text
-      {15, 0, false, true, false},   // bright
-      {0, 7, true, false, false},    // the monochrome highlight
-      {0, 3, true, false, false},    // a colour menu's highlight, black on cyan
-      {3, 0, false, false, false},   // cyan text
-      {14, 0, false, true, false},   // yellow hot letter
-      {15, 1, false, true, false},   // the standard screen, white on blue
-      {4, 7, true, false, false},    // red on light grey notices
-      {15, 4, true, false, false},   // white on red: a missing value in the ride form
-      {15, 2, true, false, false},   // white on green, white on magenta: opening windows
-      {15, 5, true, false, false},
-      {7, 7, true, false, true},     // a light grey area with nothing on it
+      {7, 0, false, false, false},                             // normal text
+      {15, 0, false, true, false},                             // bright
+      {0, 7, true, false, false},                              // the monochrome highlight
+      {0, 3, true, false, false},                              // a colour menu's highlight, black on cyan
+      {3, 0, false, false, false},                             // cyan text
+      {14, 0, false, true, false},                             // yellow hot letter
+      {15, 1, false, true, false},                             // the standard screen, white on blue
+      {4, 7, true, false, false},                              // red on light grey notices
+      {15, 4, true, false, false},                             // white on red: a missing value in the ride form
+      {15, 2, true, false, false},                             // white on green, white on magenta: opening windows
+      {15, 5, true, false, false}, {7, 7, true, false, true},  // a light grey area with nothing on it
   };
   for (const Case& c : cases) {
     CellLook look = LookOfAttribute(static_cast<uint8_t>(c.fg + 16 * c.bg), ColourDepth::None);

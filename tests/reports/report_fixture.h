@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "support/capture_printer.h"
 #include "support/fixtures.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "core/app.h"
 #include "base/dates.h"
+#include "core/app.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "support/fixtures.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
 #include "base/program_exit.h"
+#include "platform/printer.h"
 
 namespace velomar {
 

@@ -13,6 +13,8 @@
 #include "platform/graphics.h"
 #include "reports/graph_reports.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr long kRides = 1000000;
@@ -92,3 +94,5 @@ BENCHMARK(BM_ChartToGraphicsSequence)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar

@@ -24,6 +24,8 @@
 #include "core/rides.h"
 #include "platform/host.h"
 
+namespace velomar {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,3 +238,5 @@ BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteJsonBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Summary)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadRideFileBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace velomar

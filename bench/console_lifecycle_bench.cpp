@@ -17,6 +17,8 @@
 #include "platform/console_curses.h"
 #include "pty_terminal.h"
 
+namespace velomar {
+
 namespace {
 
 void BM_OpenAndRestore(benchmark::State& state, const char* term) {
@@ -116,3 +118,5 @@ void BM_ContinuedRepaint(benchmark::State& state) {
 BENCHMARK(BM_ContinuedRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace velomar

@@ -24,6 +24,7 @@
 // Every allocation of the program, counted. GCC takes the free() of the
 // replaced delete for a mismatch with new, which here is malloc() itself.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 std::atomic<long> allocations{0};
 void* operator new(size_t size) {
   ++allocations;
@@ -32,6 +33,8 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace velomar {
 
 namespace {
 
@@ -286,3 +289,5 @@ void BM_ReadRideCsv(benchmark::State& state) {
 BENCHMARK(BM_ReadRideCsv)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar

@@ -13,6 +13,8 @@
 #include "platform/console.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 class SilentConsole : public Console {
@@ -88,3 +90,5 @@ void BM_LoadedByAReader(benchmark::State& state) {
 BENCHMARK(BM_LoadedByAReader)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar

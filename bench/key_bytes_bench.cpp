@@ -26,6 +26,8 @@
 #include "pty_terminal.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 // Keys from a script; every present is kept with the bytes the terminal got for it.
@@ -260,5 +262,9 @@ BENCHMARK_CAPTURE(BM_KeyBytes, bike_list_scroll_one_row, kBikeListScroll)->Itera
 BENCHMARK_CAPTURE(BM_KeyBytes, typing_one_character, kTypeInPrompt)->Iterations(3);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

@@ -11,9 +11,11 @@
 #include "pty_terminal.h"
 #include "support/fake_console.h"
 
+namespace velomar {
+
 class MeasuringConsole : public Console {
  public:
-  PtyTerminal* pty = nullptr;      // none: cells only
+  PtyTerminal* pty = nullptr;  // none: cells only
   std::deque<KeyCode> script;
   KeyCode keyWhenScriptEnds = KeyEnter;
   std::vector<int> cellsPerPresent;
@@ -51,3 +53,5 @@ class MeasuringConsole : public Console {
  private:
   FakeConsole cells_;
 };
+
+}  // namespace velomar

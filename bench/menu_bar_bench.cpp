@@ -18,6 +18,8 @@
 #include "support/fake_console.h"
 #include "widgets/menu_bar.h"
 
+namespace velomar {
+
 namespace {
 
 // The screen services and the menu settings as StartUp leaves them. StartUp
@@ -36,10 +38,10 @@ bool EndAfterOnePass(const MenuChoice&) { return false; }
 
 struct MoveCase {
   std::deque<KeyCode> keys;
-  size_t movePresent;           // the present that shows the move
-  int col, row;                 // a cell the move highlights
-  uint8_t ch;                   // 0: any character
-  uint8_t (*attr)();            // its colour afterwards
+  size_t movePresent;  // the present that shows the move
+  int col, row;        // a cell the move highlights
+  uint8_t ch;          // 0: any character
+  uint8_t (*attr)();   // its colour afterwards
 };
 
 uint8_t BarHighlight() { return Attr(menuHiFore, menuBarHiBack); }
@@ -125,8 +127,8 @@ void AddBarMoves(std::vector<KeyCode>& keys, int rounds) {
 
 void AddPullDownMoves(std::vector<KeyCode>& keys, int rounds) {
   // Up and down the items, wrapping, and across to the neighbouring pull-downs.
-  static const KeyCode kRound[] = {KeyDown, KeyDown, KeyDown, KeyDown, KeyUp,  KeyRight, KeyDown,
-                                   KeyUp,   KeyUp,   KeyRight, KeyDown, KeyLeft, KeyUp,   KeyRight};
+  static const KeyCode kRound[] = {KeyDown, KeyDown, KeyDown,  KeyDown, KeyUp,   KeyRight, KeyDown,
+                                   KeyUp,   KeyUp,   KeyRight, KeyDown, KeyLeft, KeyUp,    KeyRight};
   for (int r = 0; r < rounds; ++r) keys.insert(keys.end(), std::begin(kRound), std::end(kRound));
 }
 
@@ -163,13 +165,14 @@ void MenuKeys(benchmark::State& state, Console* target) {
     MenuBar(definition, choice);
     benchmark::DoNotOptimize(choice);
   }
-  if (console.next != keys.size() || choice.mainPick != 0) state.SkipWithError("the keys did not leave the bar unchosen");
+  if (console.next != keys.size() || choice.mainPick != 0)
+    state.SkipWithError("the keys did not leave the bar unchosen");
   const auto perPass = static_cast<double>(keys.size());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
   state.counters["keys"] = perPass;
   // Seconds of processor time per key (the rate is taken over the CPU time).
-  state.counters["cpuPerKey"] = benchmark::Counter(perPass, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+  state.counters["cpuPerKey"] =
+      benchmark::Counter(perPass, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   SetConsole(nullptr);
 }
 
@@ -215,15 +218,31 @@ BENCHMARK(BM_MenuBarMoveTerminal)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuBarPullDownMoveTerminal)->Iterations(5)->Unit(benchmark::kMillisecond);
 // Process CPU time: on the terminal it includes the thread that drains the pty.
 BENCHMARK(BM_MenuBarKeysNoOutput)
-    ->ArgName("seq")->Arg(OnBar)->Arg(InPullDowns)->Arg(Mixed)
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+    ->ArgName("seq")
+    ->Arg(OnBar)
+    ->Arg(InPullDowns)
+    ->Arg(Mixed)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuBarKeysFake)
-    ->ArgName("seq")->Arg(OnBar)->Arg(InPullDowns)->Arg(Mixed)
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+    ->ArgName("seq")
+    ->Arg(OnBar)
+    ->Arg(InPullDowns)
+    ->Arg(Mixed)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuBarKeysTerminal)
-    ->ArgName("seq")->Arg(OnBar)->Arg(InPullDowns)->Arg(Mixed)
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+    ->ArgName("seq")
+    ->Arg(OnBar)
+    ->Arg(InPullDowns)
+    ->Arg(Mixed)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

@@ -15,6 +15,8 @@
 #include "support/fake_console.h"
 #include "widgets/pick_list.h"
 
+namespace velomar {
+
 namespace {
 
 std::vector<std::string> DateItems() {
@@ -110,5 +112,9 @@ BENCHMARK(BM_PickListHighlightMoveTerminal)->Iterations(5)->Unit(benchmark::kMil
 BENCHMARK(BM_PickListScrollTerminal)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

@@ -15,6 +15,8 @@
 
 #include "platform/console_curses.h"
 
+namespace velomar {
+
 struct PtyTerminal {
   int master = -1, slave = -1;
   std::atomic<long> bytes{0};
@@ -123,3 +125,5 @@ struct PtyTerminal {
   long marksWritten_ = 0, marksSeen_ = 0;
   bool closed_ = false;
 };
+
+}  // namespace velomar

@@ -7,12 +7,14 @@
 
 #include <string>
 
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
 #include "reports/text_reports.h"
+
+namespace velomar {
 
 namespace {
 
@@ -96,5 +98,9 @@ BENCHMARK(BM_MileageOnPaper)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllOnPaper)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

@@ -24,6 +24,8 @@
 #include "platform/console.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr long kMillion = 1000000;
@@ -82,7 +84,8 @@ void Prepare(long rides, bool withBytes = false) {
     ride.pulse = static_cast<uint8_t>(i);
     EncodeRide(ride, reinterpret_cast<uint8_t*>(fileBytes.data()) + static_cast<size_t>(i) * kRideFileRecordSize);
   }
-  std::ofstream(kRideFileName, std::ios::binary).write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
+  std::ofstream(kRideFileName, std::ios::binary)
+      .write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
   if (!keepBytes) std::vector<char>().swap(fileBytes);
 }
 
@@ -298,3 +301,5 @@ BENCHMARK(BM_SaveRides)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "rides/ride_commands.h"
@@ -19,6 +19,8 @@
 #include "widgets/menu_bar.h"
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
+
+namespace velomar {
 
 namespace {
 
@@ -113,5 +115,9 @@ BENCHMARK(BM_AddRideSave)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SaveRidesOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 BENCHMARK_MAIN();

@@ -13,6 +13,8 @@
 #include "main_menu.h"
 #include "platform/console_curses.h"
 
+namespace velomar {
+
 namespace {
 
 // Standard input or output is not a terminal, or the terminal cannot be used.
@@ -64,5 +66,9 @@ int RunMenuProgram() {
 }
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 int main(int argc, char** argv) { return RunCommandLine(argc, argv, RunMenuProgram); }

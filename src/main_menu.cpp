@@ -10,6 +10,8 @@
 #include "reports/text_reports.h"
 #include "rides/ride_commands.h"
 
+namespace velomar {
+
 namespace {
 
 template <void (*command)()>
@@ -69,3 +71,5 @@ constexpr MenuCommand kLines[] = {
 }  // namespace
 
 constexpr MenuTable kMainMenu{kLines};
+
+}  // namespace velomar

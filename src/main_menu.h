@@ -2,4 +2,8 @@
 #pragma once
 #include "core/app.h"
 
+namespace velomar {
+
 extern const MenuTable kMainMenu;
+
+}  // namespace velomar

@@ -18,6 +18,8 @@ VELOMAR_TEST_PACKAGES=(
   tmux                 # end-to-end runs of the real binary
   libvterm-dev         # a terminal emulator that reads back what the console sends
   cups cups-client     # a real print queue for the printing test
+  clang-tidy           # finds functions grown too long
+  clang-format         # keeps the sources in one style
 )
 
 # Installs what is missing: with apt-get as root, otherwise tells the one command to run.

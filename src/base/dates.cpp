@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+namespace velomar {
 
 namespace {
 
-const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                                  "Thursday", "Friday", "Saturday"};
+const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
 
@@ -98,13 +98,10 @@ std::string DateText(int day, int month, int year, DateFormat format) {
   const std::string d = TwoDigits(day), m = TwoDigits(month), yy = TwoDigits(y);
   switch (format) {
     case MMDDYY:
-    case MMDDYYYY:
-      return m + "/" + d + "/" + yy;
+    case MMDDYYYY: return m + "/" + d + "/" + yy;
     case MMYY:
-    case MMYYYY:
-      return m + "/" + yy;
-    default:
-      return d + "/" + m + "/" + yy;
+    case MMYYYY: return m + "/" + yy;
+    default: return d + "/" + m + "/" + yy;
   }
 }
 
@@ -176,13 +173,11 @@ bool IsValidDate(const std::string& text, DateFormat format) {
     case 4:
     case 6:
     case 9:
-    case 11:
-      return d <= 30;
+    case 11: return d <= 30;
     case 2:
       if (d <= 28) return true;
       return d == 29 && y != 1900 && y != 0 && y % 4 == 0;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -196,3 +191,5 @@ std::string DateInWords(const SystemDate& date) {
   const char* month = date.month >= 1 && date.month <= 12 ? kMonthNames[date.month - 1] : "";
   return std::string(weekday) + " " + month + " " + std::to_string(date.day) + ", " + std::to_string(date.year);
 }
+
+}  // namespace velomar

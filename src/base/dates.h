@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace velomar {
+
 using DayNumber = int32_t;
 
 enum DateFormat : uint8_t {
@@ -42,3 +44,5 @@ std::string DateText(int day, int month, int year, DateFormat format);
 
 // "MM/DD/YY" ... "DD/MM/YYYY": the name of a format in messages.
 std::string DateFormatName(DateFormat format);
+
+}  // namespace velomar

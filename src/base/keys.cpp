@@ -1,5 +1,7 @@
 #include "base/keys.h"
 
+namespace velomar {
+
 KeyCode AltLetterKey(char letter) {
   // The PC numbers the letter keys by their place on the keyboard, row by row.
   static constexpr char kRows[3][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
@@ -10,3 +12,5 @@ KeyCode AltLetterKey(char letter) {
       if (kRows[r][i] == letter) return static_cast<KeyCode>(kFirstScan[r] + i + 128);
   return 0;
 }
+
+}  // namespace velomar

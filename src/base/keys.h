@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace velomar {
+
 using KeyCode = uint8_t;
 
 constexpr KeyCode KeyBackspace = 8;
@@ -22,11 +24,11 @@ constexpr KeyCode MouseLeftButton = 133;
 constexpr KeyCode KeyShiftTab = 143;  // scan 15
 constexpr KeyCode KeyAltQ = 144;      // scan 16; Alt+W 145 ... Alt+P 153
 constexpr KeyCode KeyAltE = 146;
-constexpr KeyCode KeyAltA = 158;      // scan 30; Alt+S 159 ... Alt+L 166
+constexpr KeyCode KeyAltA = 158;  // scan 30; Alt+S 159 ... Alt+L 166
 constexpr KeyCode KeyAltD = 160;
-constexpr KeyCode KeyAltZ = 172;      // scan 44; Alt+X 173 ... Alt+M 178
-constexpr KeyCode KeyF1 = 187;        // scan 59
-constexpr KeyCode KeyF10 = 196;       // scan 68
+constexpr KeyCode KeyAltZ = 172;  // scan 44; Alt+X 173 ... Alt+M 178
+constexpr KeyCode KeyF1 = 187;    // scan 59
+constexpr KeyCode KeyF10 = 196;   // scan 68
 // F1 to F10 by number.
 constexpr KeyCode KeyF(int n) { return static_cast<KeyCode>(KeyF1 + n - 1); }
 constexpr KeyCode KeyHome = 199;
@@ -44,3 +46,5 @@ constexpr KeyCode KeyCtrlRight = 244;
 
 // Alt + letter A-Z as the PC keyboard numbers it (0 for anything else).
 KeyCode AltLetterKey(char letter);
+
+}  // namespace velomar

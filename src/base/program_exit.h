@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace velomar {
+
 // A planned end with an exit code and a message for standard output
 // (exit codes 1, 2, 10 and 12; 0 after the closing screen).
 struct ProgramExit {
@@ -15,10 +17,14 @@ struct ProgramExit {
 struct RunTimeError : std::runtime_error {
   RunTimeError(std::string whatWasDone, std::string fileName, std::string why)
       : std::runtime_error(whatWasDone + " " + fileName + ": " + why),
-        operation(std::move(whatWasDone)), file(std::move(fileName)), reason(std::move(why)) {}
+        operation(std::move(whatWasDone)),
+        file(std::move(fileName)),
+        reason(std::move(why)) {}
   std::string operation;  // what was being done, e.g. "writing"
   std::string file;       // the file or device
   std::string reason;     // the system's reason
 };
 
 constexpr int kRunTimeErrorExitCode = 3;
+
+}  // namespace velomar

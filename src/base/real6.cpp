@@ -4,6 +4,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kBias = 129;
@@ -15,8 +17,8 @@ constexpr uint64_t kHiddenBit = uint64_t{1} << kFractionBits;
 double Real6ToDouble(const Real6& value) {
   const uint8_t* b = value.bytes;
   if (b[0] == 0) return 0.0;
-  const uint64_t fraction = uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 |
-                            uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7fu} << 32;
+  const uint64_t fraction =
+      uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 | uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7fu} << 32;
   // A 40-bit mantissa and an exponent of -128..126 are exact in a double.
   const double magnitude = std::ldexp(static_cast<double>(kHiddenBit + fraction), b[0] - kBias - kFractionBits);
   return (b[5] & 0x80) ? -magnitude : magnitude;
@@ -44,3 +46,5 @@ Real6 DoubleToReal6(double value) {
   r.bytes[5] = static_cast<uint8_t>((fraction >> 32) & 0x7f) | (value < 0 ? 0x80 : 0);
   return r;
 }
+
+}  // namespace velomar

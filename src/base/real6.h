@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace velomar {
+
 struct Real6 {
   uint8_t bytes[6] = {0, 0, 0, 0, 0, 0};
   bool operator==(const Real6&) const = default;
@@ -14,3 +16,5 @@ double Real6ToDouble(const Real6& value);
 // Rounds to nearest, ties away from zero; below the range gives 0; above it
 // throws RunTimeError (floating-point overflow).
 Real6 DoubleToReal6(double value);
+
+}  // namespace velomar

@@ -13,6 +13,8 @@
 #include "platform/folder_lock.h"
 #include "platform/host.h"
 
+namespace velomar {
+
 const char* const kUsageText =
     "Usage: velomar [--dir DIR]                 the menu program (needs a terminal)\n"
     "       velomar [--dir DIR] import [OPTIONS] FILE...\n"
@@ -68,37 +70,85 @@ std::string FirstLine(const std::string& text) {
   return end == std::string::npos ? text : text.substr(0, end);
 }
 
+// The options as typed, before they are checked and taken into the CommandLine.
+struct TypedOptions {
+  std::string dir;
+  std::string attributes[8];
+  std::string exportFormat = "csv", output;
+  std::string by = "year", summaryFormat = "text", from, to;
+};
+
+CLI::App* AddImportCommand(CLI::App& app, TypedOptions& typed, CommandLine& line) {
+  CLI::App* import = app.add_subcommand("import");
+  for (int kind = Bike; kind <= User2; ++kind)
+    import->add_option(std::string("--") + kListOptions[kind], typed.attributes[kind])->type_name("TEXT");
+  import->add_flag("--dry-run", line.dryRun);
+  import->add_option("FILE", line.files)->required();
+  return import;
+}
+
+CLI::App* AddExportCommand(CLI::App& app, TypedOptions& typed) {
+  CLI::App* exportCommand = app.add_subcommand("export");
+  exportCommand->add_option("--format", typed.exportFormat)->check(CLI::IsMember({"csv", "json"}));
+  exportCommand->add_option("--output", typed.output)->type_name("FILE");
+  return exportCommand;
+}
+
+CLI::App* AddSummaryCommand(CLI::App& app, TypedOptions& typed) {
+  CLI::App* summary = app.add_subcommand("summary");
+  std::vector<std::string> groupings = {"year", "month"};
+  for (int kind = Bike; kind <= User2; ++kind) groupings.emplace_back(kListOptions[kind]);
+  summary->add_option("--by", typed.by)->check(CLI::IsMember(groupings));
+  summary->add_option("--from", typed.from)->type_name("DATE");
+  summary->add_option("--to", typed.to)->type_name("DATE");
+  summary->add_option("--format", typed.summaryFormat)->check(CLI::IsMember({"text", "csv"}));
+  return summary;
+}
+
+void TakeImport(const CLI::App& import, const TypedOptions& typed, CommandLine& line) {
+  line.command = Command::Import;
+  for (int kind = Bike; kind <= User2; ++kind)
+    if (import.count(std::string("--") + kListOptions[kind]) > 0) line.attributes[kind] = typed.attributes[kind];
+}
+
+void TakeExport(const CLI::App& exportCommand, const TypedOptions& typed, CommandLine& line) {
+  line.command = Command::Export;
+  line.format = typed.exportFormat;
+  if (exportCommand.count("--output") > 0) {
+    if (typed.output.empty()) throw UsageError{"--output: the file name is empty"};
+    line.output = typed.output;
+  }
+}
+
+void TakeSummary(const CLI::App& summary, const TypedOptions& typed, CommandLine& line) {
+  line.command = Command::Summary;
+  line.format = typed.summaryFormat;
+  if (typed.by == "year") {
+    line.grouping = SummaryGrouping::Year;
+  } else if (typed.by == "month") {
+    line.grouping = SummaryGrouping::Month;
+  } else {
+    line.grouping = SummaryGrouping::List;
+    for (int kind = Bike; kind <= User2; ++kind)
+      if (typed.by == kListOptions[kind]) line.groupList = static_cast<ListKind>(kind);
+  }
+  if (summary.count("--from") > 0) line.from = typed.from;
+  if (summary.count("--to") > 0) line.to = typed.to;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
+  TypedOptions typed;
   // CLI11's own -h and --help, here and in every command, end in kUsageText.
   CLI::App app{"Velomar, a ride journal for cyclists", "velomar"};
   app.require_subcommand(0, 1);
-  std::string dir;
-  app.add_option("--dir", dir)->type_name("DIR");
+  app.add_option("--dir", typed.dir)->type_name("DIR");
   app.add_flag_callback("--version", [] { throw VersionAsked{}; });
-
-  CLI::App* import = app.add_subcommand("import");
-  std::string attributes[8];
-  for (int kind = Bike; kind <= User2; ++kind)
-    import->add_option(std::string("--") + kListOptions[kind], attributes[kind])->type_name("TEXT");
-  import->add_flag("--dry-run", line.dryRun);
-  import->add_option("FILE", line.files)->required();
-
-  CLI::App* exportCommand = app.add_subcommand("export");
-  std::string exportFormat = "csv", output;
-  exportCommand->add_option("--format", exportFormat)->check(CLI::IsMember({"csv", "json"}));
-  exportCommand->add_option("--output", output)->type_name("FILE");
-
-  CLI::App* summary = app.add_subcommand("summary");
-  std::string by = "year", summaryFormat = "text", from, to;
-  std::vector<std::string> groupings = {"year", "month"};
-  for (int kind = Bike; kind <= User2; ++kind) groupings.emplace_back(kListOptions[kind]);
-  summary->add_option("--by", by)->check(CLI::IsMember(groupings));
-  summary->add_option("--from", from)->type_name("DATE");
-  summary->add_option("--to", to)->type_name("DATE");
-  summary->add_option("--format", summaryFormat)->check(CLI::IsMember({"text", "csv"}));
+  CLI::App* import = AddImportCommand(app, typed, line);
+  CLI::App* exportCommand = AddExportCommand(app, typed);
+  CLI::App* summary = AddSummaryCommand(app, typed);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -117,34 +167,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   if (app.count("--dir") > 0) {
-    if (dir.empty()) throw UsageError{"--dir: the folder name is empty"};
-    line.dir = dir;
+    if (typed.dir.empty()) throw UsageError{"--dir: the folder name is empty"};
+    line.dir = typed.dir;
   }
   if (import->parsed()) {
-    line.command = Command::Import;
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (import->count(std::string("--") + kListOptions[kind]) > 0) line.attributes[kind] = attributes[kind];
+    TakeImport(*import, typed, line);
   } else if (exportCommand->parsed()) {
-    line.command = Command::Export;
-    line.format = exportFormat;
-    if (exportCommand->count("--output") > 0) {
-      if (output.empty()) throw UsageError{"--output: the file name is empty"};
-      line.output = output;
-    }
+    TakeExport(*exportCommand, typed, line);
   } else if (summary->parsed()) {
-    line.command = Command::Summary;
-    line.format = summaryFormat;
-    if (by == "year") {
-      line.grouping = SummaryGrouping::Year;
-    } else if (by == "month") {
-      line.grouping = SummaryGrouping::Month;
-    } else {
-      line.grouping = SummaryGrouping::List;
-      for (int kind = Bike; kind <= User2; ++kind)
-        if (by == kListOptions[kind]) line.groupList = static_cast<ListKind>(kind);
-    }
-    if (summary->count("--from") > 0) line.from = from;
-    if (summary->count("--to") > 0) line.to = to;
+    TakeSummary(*summary, typed, line);
   }
   return line;
 }
@@ -232,3 +263,5 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
     return kRunTimeErrorExitCode;
   }
 }
+
+}  // namespace velomar

@@ -7,6 +7,8 @@
 
 #include "core/lists.h"
 
+namespace velomar {
+
 // Exit codes of the commands, by the BSD sysexits convention where it has one.
 constexpr int kExitUsage = 64;        // the command line itself is wrong
 constexpr int kExitDataRefused = 65;  // a file was refused (the others were still imported)
@@ -17,6 +19,7 @@ enum class Command { Menu, Help, Version, Import, Export, Summary };
 // What summary groups by: the date or one of the seven lists.
 enum class SummaryGrouping { Year, Month, List };
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): __i0 is the loop of the copy the compiler writes for attributes.
 struct CommandLine {
   Command command = Command::Menu;
   std::optional<std::string> dir;  // --dir; otherwise VELOMAR_DIR, otherwise the current folder
@@ -47,3 +50,5 @@ extern const char* const kUsageText;
 // Runs what the command line asks for; `menuProgram` is the menu program,
 // started in the data folder once the folder's lock is ours. Returns the exit code.
 int RunCommandLine(int argc, char** argv, int (*menuProgram)());
+
+}  // namespace velomar

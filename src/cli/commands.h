@@ -5,6 +5,8 @@
 
 #include "cli/command_line.h"
 
+namespace velomar {
+
 struct CommandStreams {
   std::FILE* out;     // results
   std::FILE* err;     // refusals, notices, progress
@@ -14,3 +16,5 @@ struct CommandStreams {
 int ImportCommand(const CommandLine& line, const CommandStreams& streams);
 int ExportCommand(const CommandLine& line, const CommandStreams& streams);
 int SummaryCommand(const CommandLine& line, const CommandStreams& streams);
+
+}  // namespace velomar

@@ -16,6 +16,8 @@
 #include "exchange/texts.h"
 #include "platform/files.h"
 
+namespace velomar {
+
 namespace {
 
 std::FILE* noticeStream = stderr;
@@ -59,36 +61,47 @@ std::vector<const RideRecord*> RidesInDateOrder() {
   return rides;
 }
 
-template <typename Writer>
-void WriteRides(std::ostream& out) {
-  // Every item's UTF-8 once, not once per ride; the "Add New Option" entry
-  // and numbers outside a list stay empty (not defined).
-  std::vector<std::string> texts[8];
+// Every item's UTF-8 once, not once per ride; the "Add New Option" entry
+// and numbers outside a list stay empty (not defined).
+void ItemTextsInUtf8(std::vector<std::string> (&texts)[8]) {
   for (int kind = Bike; kind <= User2; ++kind) {
     const AttributeList& list = attributeLists[kind];
     texts[kind].resize(kListSlots + 1);
     for (int n = 1; n < list.listCount; ++n) texts[kind][static_cast<size_t>(n)] = Cp437ToUtf8(list.items[n - 1]);
   }
-  // The shortest text that reads back to a distance takes a search; a rider's
-  // distances repeat (the same commute, the same loop), so texts are kept by
-  // value in a small direct-mapped table.
-  struct CachedMiles {
-    Real6 miles;
-    bool filled = false;
-    std::string text;
-  };
-  std::vector<CachedMiles> milesTexts(4096);
-  auto milesTextOf = [&](const Real6& miles) -> const std::string& {
+}
+
+// The shortest text that reads back to a distance takes a search; a rider's
+// distances repeat (the same commute, the same loop), so texts are kept by
+// value in a small direct-mapped table.
+class MilesTexts {
+ public:
+  const std::string& Of(const Real6& miles) {
     size_t h = 0;
     for (uint8_t b : miles.bytes) h = h * 131 + b;
-    CachedMiles& slot = milesTexts[h % milesTexts.size()];
+    Slot& slot = slots_[h % slots_.size()];
     if (!slot.filled || !(slot.miles == miles)) {
       slot.miles = miles;
       slot.filled = true;
       slot.text = MilesText(miles);
     }
     return slot.text;
+  }
+
+ private:
+  struct Slot {
+    Real6 miles;
+    bool filled = false;
+    std::string text;
   };
+  std::vector<Slot> slots_ = std::vector<Slot>(4096);
+};
+
+template <typename Writer>
+void WriteRides(std::ostream& out) {
+  std::vector<std::string> texts[8];
+  ItemTextsInUtf8(texts);
+  MilesTexts milesTexts;
   Writer writer(out);
   RideRow row;
   DayNumber lastDay = -1;
@@ -110,7 +123,7 @@ void WriteRides(std::ostream& out) {
     }
     row.weight = ride->weight != 0 ? std::optional<int>(ride->weight) : std::nullopt;
     row.pulse = ride->pulse != 0 ? std::optional<int>(ride->pulse) : std::nullopt;
-    writer.Add(row, milesTextOf(ride->miles));
+    writer.Add(row, milesTexts.Of(ride->miles));
   }
   writer.Finish();
 }
@@ -151,3 +164,5 @@ int ExportCommand(const CommandLine& line, const CommandStreams& streams) {
     throw RunTimeError("writing", "the output", "the output was refused");
   return 0;
 }
+
+}  // namespace velomar

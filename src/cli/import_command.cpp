@@ -15,6 +15,8 @@
 #include "exchange/ride_table.h"
 #include "platform/host.h"
 
+namespace velomar {
+
 namespace {
 
 const char* const kListNames[8] = {"", "Bike", "Start", "Finish", "Route", "Weather", "User1", "User2"};
@@ -183,10 +185,9 @@ FileOutcome ImportRidesOf(const ImportFile& file, const std::optional<std::strin
   return outcome;
 }
 
-}  // namespace
-
-int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
-  std::optional<std::string> named[8];
+// The attributes named on the command line as the journal's item texts.
+// Throws UsageError for a text the journal cannot store.
+void NamedAttributes(const CommandLine& line, std::optional<std::string> (&named)[8]) {
   for (int kind = Bike; kind <= User2; ++kind) {
     if (!line.attributes[kind] || line.attributes[kind]->empty()) continue;
     named[kind] = ItemTextOf(*line.attributes[kind]);
@@ -194,6 +195,41 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
       throw UsageError{std::string("--") + kListNames[kind] + ": \"" + *line.attributes[kind] +
                        "\" has a character the journal cannot store"};
   }
+}
+
+RideKeys KeysOfStoredRides() {
+  RideKeys stored;
+  for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) stored.insert(KeyOf(*r));
+  return stored;
+}
+
+void PrintOutcome(const ImportFile& file, const FileOutcome& outcome, bool dryRun, std::FILE* out) {
+  const std::vector<ImportedRide>& rides = outcome.rides;
+  const char* verb = dryRun ? "would import" : "imported";
+  if (rides.size() == 1) {
+    if (outcome.imported == 1)
+      std::fprintf(out, "%s: %s %s\n", file.shown.c_str(), verb, RideDescription(rides[0]).c_str());
+    else
+      std::fprintf(out, "%s: skipped, already there (%s)\n", file.shown.c_str(), RideDescription(rides[0]).c_str());
+  } else {
+    std::fprintf(out, "%s: %s %d ride%s, skipped %d already there\n", file.shown.c_str(), verb, outcome.imported,
+                 outcome.imported == 1 ? "" : "s", outcome.skipped);
+  }
+  std::fflush(out);
+}
+
+void SaveChangedListsAndRides(const bool listsChanged[8]) {
+  std::vector<ListKind> lists;
+  for (int kind = Bike; kind <= User2; ++kind)
+    if (listsChanged[kind]) lists.push_back(static_cast<ListKind>(kind));
+  SaveListsAndRides(lists);
+}
+
+}  // namespace
+
+int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
+  std::optional<std::string> named[8];
+  NamedAttributes(line, named);
 
   noticeStream = streams.err;
   if (line.dryRun) {
@@ -206,9 +242,7 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   std::vector<ImportFile> files;
   for (size_t i = 0; i < line.files.size(); ++i) files.push_back({ShownName(line.files[i]), line.paths[i]});
 
-  RideKeys stored;
-  for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) stored.insert(KeyOf(*r));
-
+  RideKeys stored = KeysOfStoredRides();
   bool listsChanged[8] = {};
   bool anyRefused = false;
   long ridesAdded = 0;
@@ -218,21 +252,9 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
     const ImportFile& file = files[f];
     try {
       const FileOutcome outcome = ImportRidesOf(file, named, stored, listsChanged);
-      const std::vector<ImportedRide>& rides = outcome.rides;
       ridesAdded += outcome.imported;
       progress.Clear();
-      const char* verb = line.dryRun ? "would import" : "imported";
-      if (rides.size() == 1) {
-        if (outcome.imported == 1)
-          std::fprintf(streams.out, "%s: %s %s\n", file.shown.c_str(), verb, RideDescription(rides[0]).c_str());
-        else
-          std::fprintf(streams.out, "%s: skipped, already there (%s)\n", file.shown.c_str(),
-                       RideDescription(rides[0]).c_str());
-      } else {
-        std::fprintf(streams.out, "%s: %s %d ride%s, skipped %d already there\n", file.shown.c_str(), verb,
-                     outcome.imported, outcome.imported == 1 ? "" : "s", outcome.skipped);
-      }
-      std::fflush(streams.out);
+      PrintOutcome(file, outcome, line.dryRun, streams.out);
     } catch (const RideRefused& e) {
       anyRefused = true;
       progress.Clear();
@@ -245,10 +267,9 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
     std::fprintf(streams.out, "dry run: %ld ride%s would be added; nothing saved\n", ridesAdded,
                  ridesAdded == 1 ? "" : "s");
   } else if (ridesAdded > 0) {
-    std::vector<ListKind> lists;
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (listsChanged[kind]) lists.push_back(static_cast<ListKind>(kind));
-    SaveListsAndRides(lists);
+    SaveChangedListsAndRides(listsChanged);
   }
   return anyRefused ? kExitDataRefused : 0;
 }
+
+}  // namespace velomar

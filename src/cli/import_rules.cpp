@@ -6,6 +6,8 @@
 #include "exchange/texts.h"
 #include "platform/host.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr long kLongestRideMinutes = 24 * 60 + 59;  // what the hours and minutes fields can hold
@@ -122,3 +124,5 @@ std::string RideDescription(const ImportedRide& ride) {
                 ride.minutes);
   return text;
 }
+
+}  // namespace velomar

@@ -13,6 +13,8 @@
 #include "core/lists.h"
 #include "core/rides.h"
 
+namespace velomar {
+
 // Why a ride, and with it its file, is not imported: one line.
 struct RideRefused {
   std::string reason;
@@ -70,3 +72,5 @@ int ExistingItem(const AttributeList& list, const std::string& text);
 
 // "2017-06-12, 0.29 miles, 1 h 05 min"
 std::string RideDescription(const ImportedRide& ride);
+
+}  // namespace velomar

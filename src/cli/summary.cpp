@@ -9,6 +9,8 @@
 #include "core/lists.h"
 #include "exchange/texts.h"
 
+namespace velomar {
+
 const char* const kNotDefinedGroup = "(not defined)";
 const char* const kTotalGroup = "Total";
 
@@ -183,3 +185,5 @@ int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
   if (std::fflush(streams.out) != 0) throw RunTimeError("writing", "standard output", "the output was refused");
   return 0;
 }
+
+}  // namespace velomar

@@ -10,6 +10,8 @@
 #include "cli/command_line.h"
 #include "core/rides.h"
 
+namespace velomar {
+
 struct SummaryGroup {
   std::string name;  // UTF-8
   long rides = 0;
@@ -41,3 +43,5 @@ double MilesPerHour(const SummaryGroup& group);
 void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vector<SummaryGroup>& groups,
                       const SummaryGroup& total);
 void WriteSummaryCsv(std::FILE* out, const std::vector<SummaryGroup>& groups, const SummaryGroup& total);
+
+}  // namespace velomar

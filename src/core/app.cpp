@@ -2,16 +2,18 @@
 // before a report or a chart is allowed to run.
 #include "core/app.h"
 
+#include "base/program_exit.h"
 #include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "platform/graphics.h"
-#include "base/program_exit.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/menu_bar.h"
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
+
+namespace velomar {
 
 bool sharedAnswer = false;
 const char* const kProgramTitle = "Velomar Version 2.2";
@@ -60,16 +62,16 @@ void ShowStandardScreen() {
 }
 
 void ShowCentredNotice(const std::string& text, int row, int fg, int bg) {
-  ShowNotice(40 - static_cast<int>(text.size()) / 2, row, fg, bg, 2, text);
+  ShowNotice(40 - static_cast<int>(text.size()) / 2, row, fg, bg, kDoubleFrame, text);
 }
 
 void AskItemText(std::string& text) {
   ShowStandardScreen();
-  FillFrame(10, 16, 70, 23, kWhite, kBlue, 1);
+  FillFrame(10, 16, 70, 23, kWhite, kBlue, kSingleFrame);
   PutCentred(18, kWhite, kBlue, "The FIRST Capital letter in your input will become the");
   PutCentred(19, kWhite, kBlue, "HOT KEY for future selection from this list.");
   PutCentred(21, kWhite, kBlue, "Press the ESC key to quit without saving changes.");
-  AskText(25, 13, kItemWidth, "New Item => ", 1, text);
+  AskText(25, 13, kItemWidth, "New Item => ", kSingleFrame, text);
 }
 
 bool ReportCheck() {
@@ -83,7 +85,7 @@ bool ChartCheck() {
   if (!RidesStored()) return false;
   if (!HasEgaOrVga()) {
     ShowStandardScreen();
-    ShowNotice(13, 13, kRed, kLightGrey, 2, kNoEgaOrVga);
+    ShowNotice(13, 13, kRed, kLightGrey, kDoubleFrame, kNoEgaOrVga);
     return false;
   }
   if (EveryListHasAnItem()) return true;
@@ -118,13 +120,13 @@ const MenuCommand* ChosenCommand(MenuTable menu, const MenuChoice& choice) {
 void SetProgramMenuColours() {
   // Cyan texts with yellow hot letters on black, white frames, the highlighted
   // pick black on cyan.
-  menuFore = 3;
-  menuBack = 0;
-  menuHotFore = 14;
-  menuBarHiBack = 3;
-  menuHiFore = 0;
-  menuSubHiBack = 3;
-  menuFrameFore = 15;
+  menuFore = kCyan;
+  menuBack = kBlack;
+  menuHotFore = kYellow;
+  menuBarHiBack = kCyan;
+  menuHiFore = kBlack;
+  menuSubHiBack = kCyan;
+  menuFrameFore = kWhite;
 }
 
 void StartUp(void (*openingScreen)()) {
@@ -184,3 +186,5 @@ void ShutDown(void (*closingScreen)()) {
   closingScreen();
   RestoreTextScreen();
 }
+
+}  // namespace velomar

@@ -3,7 +3,10 @@
 #include <span>
 #include <string>
 
+#include "screen/colours.h"
 #include "widgets/menu_bar.h"
+
+namespace velomar {
 
 // The shared answer flag: the ride entry form's accept/abandon result, the
 // ride view's delete mode and answer, the reports' yes/no answer.
@@ -16,9 +19,9 @@ void ShowStandardScreen();
 // The light shade of the background screens.
 constexpr uint8_t kLightShade = 177;
 
-// A notice centred on a row (40 - length div 2), frame style 2; by default on
+// A notice centred on a row (40 - length div 2) in a double frame; by default on
 // row 12, white on red.
-void ShowCentredNotice(const std::string& text, int row = 12, int fg = 15, int bg = 4);
+void ShowCentredNotice(const std::string& text, int row = 12, int fg = kWhite, int bg = kRed);
 
 // The screen on which the rider types a list item, starting from `text`; the
 // first capital letter becomes the item's hot key. askLastKey tells whether
@@ -60,3 +63,5 @@ const MenuCommand* ChosenCommand(MenuTable menu, const MenuChoice& choice);
 void SetProgramMenuColours();
 // The choice the main loop carries from pass to pass (tests read it).
 extern MenuChoice mainMenuChoice;
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 #include "base/program_exit.h"
 #include "platform/files.h"
 
+namespace velomar {
+
 namespace {
 
 std::vector<std::string> JournalFileNames() {
@@ -140,3 +142,5 @@ void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& tex
   if (loadNotice != nullptr)
     for (const std::string& text : notices) loadNotice(text);
 }
+
+}  // namespace velomar

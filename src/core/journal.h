@@ -8,6 +8,8 @@
 #include "core/lists.h"
 #include "core/rides.h"
 
+namespace velomar {
+
 // Writers (menu program, import): after the folder lock is taken, before
 // anything is loaded. Finishes a change that a kill, a crash or a power cut
 // interrupted (its new files are complete) and removes the temporary files of
@@ -38,3 +40,5 @@ int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord*
 // memory out) goes to `loadNotice` (may be null) instead of the screen.
 enum class JournalAccess { Reader, Writer };
 void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text));
+
+}  // namespace velomar

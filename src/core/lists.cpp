@@ -4,6 +4,8 @@
 #include "core/app.h"
 #include "platform/files.h"
 
+namespace velomar {
+
 const char* const kAddNewOption = "Add New Option";
 AttributeList attributeLists[8];
 std::string listFileNames[8];
@@ -15,8 +17,8 @@ const std::string& AttributeList::Item(int n) const {
 
 namespace {
 
-const char* const kFileNames[8] = {"",          "Bike.VM",   "Starts.VM", "Finishes.VM",
-                                   "Routes.VM", "Weather.VM", "User1.VM", "User2.VM"};
+const char* const kFileNames[8] = {"",          "Bike.VM",    "Starts.VM", "Finishes.VM",
+                                   "Routes.VM", "Weather.VM", "User1.VM",  "User2.VM"};
 
 constexpr char kCR = '\r', kLF = '\n', kCtrlZ = 26;
 
@@ -153,3 +155,5 @@ void SaveList(const std::string& fileName, const std::string* items, int count) 
   WriteListFile(file, items, count);
   file.Commit();
 }
+
+}  // namespace velomar

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace velomar {
+
 enum ListKind : uint8_t { Bike = 1, Start = 2, Finish = 3, Route = 4, Weather = 5, User1 = 6, User2 = 7 };
 
 constexpr int kListSlots = 200;
@@ -33,3 +35,5 @@ void SaveList(const std::string& fileName, const std::string* items, int count);
 void ReadListFile(ListKind kind, std::string& overfullFile);
 // Writes the file of `count` items, each ended by CR LF.
 void WriteListFile(ReplacementFile& file, const std::string* items, int count);
+
+}  // namespace velomar

@@ -24,6 +24,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 const char* const kRideFileName = "Velomar.dat";
 RideRecord* firstRide = nullptr;
 RideRecord* lastRide = nullptr;
@@ -34,7 +36,6 @@ const char* const kOutOfMemoryText = "  Out of memory to store new rides - Sorry
 const char* const kReferToDocsText = "  Refer to documentation for suggestions on how to handle  this!  ";
 
 namespace {
-
 
 // Records read or written per file operation: about 64 KiB.
 constexpr size_t kRecordsPerChunk = 2114;
@@ -74,8 +75,8 @@ void GuardUnloadedRides() {
 
 void ReportOutOfMemory() {
   ShowStandardScreen();
-  ShowNotice(10, 13, kRed, kLightGrey, 2, kOutOfMemoryText);
-  ShowNotice(8, 13, kRed, kLightGrey, 2, kReferToDocsText);
+  ShowNotice(10, 13, kRed, kLightGrey, kDoubleFrame, kOutOfMemoryText);
+  ShowNotice(8, 13, kRed, kLightGrey, kDoubleFrame, kReferToDocsText);
   GuardUnloadedRides();
 }
 
@@ -102,10 +103,10 @@ constexpr size_t kStoreRecords = size_t{1} << 32;  // every number a link can ho
 constexpr size_t kCommitStep = size_t{2} << 20;    // bytes, one large page
 constexpr size_t kRecordsPerStep = kCommitStep / sizeof(RideRecord);
 
-size_t storeCapacity = 0;    // records reserved
-size_t storeCommitted = 0;   // records usable
-size_t storeTop = 0;         // records below it have been handed out; the first never is
-size_t ridesHeld = 0;        // handed out and not released
+size_t storeCapacity = 0;   // records reserved
+size_t storeCommitted = 0;  // records usable
+size_t storeTop = 0;        // records below it have been handed out; the first never is
+size_t ridesHeld = 0;       // handed out and not released
 RideRecord* freeRides = nullptr;
 
 // A chain known to be in date order takes a new ride from its end; one read
@@ -315,7 +316,7 @@ size_t LinkRecordsRead(const uint8_t* in, size_t count) {
 void LoadRides() {
   FreeAllRides();
   PaintScreen(1, 1, kScreenCols, kScreenRows, kWhite, kBlue, kLightShade);
-  FillFrame(20, 10, 60, 14, kWhite, kBlue, 1);
+  FillFrame(20, 10, 60, 14, kWhite, kBlue, kSingleFrame);
   PutCentred(12, kWhite, kBlue, "Please Wait - Reading Ride Data");
   UpdateScreen();
   if (!ReadRideFile()) ReportOutOfMemory();
@@ -407,7 +408,7 @@ void InsertRideByDate() {
 
 void DeleteCurrentRide() {
   if (firstRide == nullptr) {
-    ShowNotice(25, 13, kRed, kLightGrey, 2, kNoRidesToDelete);
+    ShowNotice(25, 13, kRed, kLightGrey, kDoubleFrame, kNoRidesToDelete);
     return;
   }
   RideRecord* ride = currentRide;
@@ -447,3 +448,5 @@ void FreeAllRides() {
     if (rideStore != nullptr) storeTop = 1;
   }
 }
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 #include "base/real6.h"
 #include "core/lists.h"
 
+namespace velomar {
+
 struct RideRecord;
 
 // Every ride lives in one array that never moves (see AllocateRide); its first
@@ -129,3 +131,5 @@ void DeleteCurrentRide();
 
 // Releases every ride (tests and the end of the program).
 void FreeAllRides();
+
+}  // namespace velomar

@@ -4,6 +4,8 @@
 #include "exchange/ride_table.h"
 #include "exchange/xml_activity.h"
 
+namespace velomar {
+
 ExchangeFormat DetectFormat(std::string_view bytes) {
   if (LooksLikeFit(bytes)) return ExchangeFormat::Fit;
   if (StartsWithRideTableHeader(bytes)) return ExchangeFormat::Csv;
@@ -34,3 +36,5 @@ Activity ReadActivity(std::string_view bytes, ExchangeFormat format) {
   }
   throw ExchangeError("not a FIT, GPX or TCX activity, nor a ride table");
 }
+
+}  // namespace velomar

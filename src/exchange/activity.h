@@ -5,6 +5,8 @@
 
 #include "exchange/exchange_error.h"
 
+namespace velomar {
+
 enum class ExchangeFormat { Fit, Gpx, Tcx, Csv, Unknown };
 
 // Tells the format by the bytes alone (a FIT header, the XML root element, the
@@ -26,3 +28,5 @@ struct Activity {
 // else, for a FIT file that is no activity, a damaged or cut file, and a file
 // without one timed track point.
 Activity ReadActivity(std::string_view bytes, ExchangeFormat format);
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 
 #include "exchange/utf8.h"
 
+namespace velomar {
+
 std::string QuoteForMessage(std::string_view value) {
   size_t shown = std::min<size_t>(value.size(), 40);
   while (shown < value.size() && shown > 0 && (static_cast<uint8_t>(value[shown]) & 0xC0) == 0x80) --shown;
@@ -27,3 +29,5 @@ std::string QuoteForMessage(std::string_view value) {
   }
   return q + (value.size() > shown ? "...\"" : "\"");
 }
+
+}  // namespace velomar

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace velomar {
+
 class ExchangeError : public std::runtime_error {
  public:
   explicit ExchangeError(const std::string& reason) : std::runtime_error(reason) {}
@@ -13,3 +15,5 @@ class ExchangeError : public std::runtime_error {
 // A value of a file as a reason shows it: in quotes, on one line (control
 // bytes, quotes and backslashes escaped), cut after 40 bytes at a whole character.
 std::string QuoteForMessage(std::string_view value);
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 
 #include "exchange/track.h"
 
+namespace velomar {
+
 namespace {
 
 // Global message numbers and field numbers of the FIT profile.
@@ -302,3 +304,5 @@ Activity ReadFit(std::string_view bytes) {
   // A second FIT file chained after the first is not read: one file, one ride.
   return FitDecoder(bytes.substr(headerSize, dataSize)).Decode();
 }
+
+}  // namespace velomar

@@ -9,6 +9,8 @@
 
 #include "exchange/activity.h"
 
+namespace velomar {
+
 // A FIT file starts with a header of 12 or more bytes naming ".FIT".
 bool LooksLikeFit(std::string_view bytes);
 
@@ -16,3 +18,5 @@ bool LooksLikeFit(std::string_view bytes);
 uint16_t FitCrc(std::string_view bytes, uint16_t crc = 0);
 
 Activity ReadFit(std::string_view bytes);
+
+}  // namespace velomar

@@ -7,6 +7,8 @@
 
 #include "exchange/texts.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr size_t kFieldCount = 13;
@@ -350,3 +352,5 @@ void RideJsonWriter::Flush() {
   out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   buffer_.clear();
 }
+
+}  // namespace velomar

@@ -10,6 +10,8 @@
 
 #include "exchange/exchange_error.h"
 
+namespace velomar {
+
 // The header line of a ride table, and the keys of the JSON objects.
 inline constexpr std::string_view kRideTableHeader =
     "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse";
@@ -73,3 +75,5 @@ class RideJsonWriter {
   size_t count_ = 0;
   bool finished_ = false;
 };
+
+}  // namespace velomar

@@ -9,6 +9,8 @@
 #include "exchange/utf8.h"
 #include "platform/cp437.h"
 
+namespace velomar {
+
 namespace {
 
 struct Utf8Glyph {
@@ -111,3 +113,5 @@ std::string MilesText(const Real6& miles) {
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
 }
+
+}  // namespace velomar

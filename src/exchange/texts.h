@@ -7,6 +7,8 @@
 
 #include "base/real6.h"
 
+namespace velomar {
+
 // Every byte through the program's one glyph table, control bytes included.
 std::string Cp437ToUtf8(std::string_view cp437);
 // Appends to `out`; with a reused string no allocation is needed.
@@ -19,3 +21,5 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 // The distance with as few decimals as read back to the same Real6 ("12.5",
 // "7", "0.1"); never an exponent for distances a ride can have.
 std::string MilesText(const Real6& miles);
+
+}  // namespace velomar

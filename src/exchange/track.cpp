@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace velomar {
+
 void TrackSum::StartSegment() {
   if (segmentHasPoint_) closedSeconds_ += segmentLast_ - segmentFirst_;
   segmentHasPoint_ = false;
@@ -108,3 +110,5 @@ std::optional<double> ParseXmlTime(std::string_view text) {
   const long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   return static_cast<double>(days * 86400L + hour * 3600L + minute * 60L + second - offsetSeconds) + fraction;
 }
+
+}  // namespace velomar

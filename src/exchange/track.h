@@ -7,6 +7,8 @@
 
 #include "exchange/activity.h"
 
+namespace velomar {
+
 // Collects the timed points of one ride, segment by segment, in file order.
 // The ride starts at its earliest point; without device values its length is
 // the geodesic one on the WGS84 ellipsoid within each segment, and its time
@@ -44,3 +46,5 @@ std::optional<double> ParseXmlTime(std::string_view text);
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long DaysFromCivil(long year, unsigned month, unsigned day);
+
+}  // namespace velomar

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace velomar {
+
 // The character at text[i], advancing i past it; -1 for a malformed, overlong,
 // surrogate or cut sequence, leaving i where it was.
 inline long DecodeUtf8(std::string_view text, size_t& i) {
@@ -34,3 +36,5 @@ inline long DecodeUtf8(std::string_view text, size_t& i) {
   i += static_cast<size_t>(more) + 1;
   return static_cast<long>(c);
 }
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 
 #include "exchange/track.h"
 
+namespace velomar {
+
 namespace {
 
 // GPX 1.1 and TCX put their elements in a namespace; some writers give it a
@@ -149,3 +151,5 @@ Activity ReadTcx(std::string_view bytes) {
   };
   return sum.Finish(whole(metres), whole(seconds));
 }
+
+}  // namespace velomar

@@ -2,15 +2,16 @@
 // seven help pages. They touch no file and no data.
 #include "help/help.h"
 
+#include "base/keys.h"
 #include "core/app.h"
 #include "platform/clock.h"
-#include "base/keys.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
-constexpr int kDoubleFrame = 2;
 constexpr int kHelpPages = 7;
 
 const char* const kCreditTools = "Written in C++20 with CMake, GCC and GoogleTest";
@@ -107,7 +108,7 @@ const HelpPage kPages[kHelpPages] = {
 
 void DrawHelpPage(int page) {
   const HelpPage& p = kPages[page - 1];
-  FillFrame(1, 4, 80, 22, kWhite, kBlue, 0);
+  FillFrame(1, 4, 80, 22, kWhite, kBlue, kBlankFrame);
   PutCentred(5, kWhite, kBlue, p.title);
   for (const HelpLine& line : p.lines)
     if (line.row != 0) PutText(3, line.row, kWhite, kBlue, line.text);
@@ -156,14 +157,17 @@ void ShowAbout() {
 void ShowHelp() {
   ShowStandardScreen();
   // The line is one column short of the row: column 80 keeps the shading.
-  PutCentred(24, kWhite, kBlue,
-             " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
+  PutCentred(24, kWhite, kBlue, " Press PAGEDOWN for the next HELP Screen or PAGEUP for Previous -> END to Quit ");
   int page = 1;
   for (;;) {
     DrawHelpPage(page);
     KeyCode key = GetEvent();
     if (key == KeyEnd) return;
-    if (key == KeyPgDn || key == KeyRight) page = page % kHelpPages + 1;
-    else if (key == KeyPgUp || key == KeyLeft) page = page == 1 ? kHelpPages : page - 1;
+    if (key == KeyPgDn || key == KeyRight)
+      page = page % kHelpPages + 1;
+    else if (key == KeyPgUp || key == KeyLeft)
+      page = page == 1 ? kHelpPages : page - 1;
   }
 }
+
+}  // namespace velomar

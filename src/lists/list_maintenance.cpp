@@ -12,6 +12,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 struct ListName {
@@ -65,11 +67,11 @@ const char* ListTitle(ListKind kind) {
 
 void OfferItemDeletion(ListKind kind, int n) {
   ShowStandardScreen();
-  GrowFrame(10, 3, 70, 9, kWhite, kBlue, 1);
+  GrowFrame(10, 3, 70, 9, kWhite, kBlue, kSingleFrame);
   PutCentred(5, kWhite, kBlue, "No rides currently utilize this data item");
   PutCentred(7, kWhite, kBlue, "If you wish, it may be deleted from the list");
   bool answer = false;
-  AskYesNo(18, 13, "Do you wish to delete this item from the list? ", 1, answer);
+  AskYesNo(18, 13, "Do you wish to delete this item from the list? ", kSingleFrame, answer);
   if (!answer) return;
 
   AttributeList& list = ListOf(kind);
@@ -97,8 +99,8 @@ void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& li
   pickColumn = 28;
   pickRow = 6;
   pickWidth = 20;
-  pickFrameFore = 15;
-  FillFrame(28, 3, 53, 5, kWhite, kBlue, 1);
+  pickFrameFore = kWhite;
+  FillFrame(28, 3, 53, 5, kWhite, kBlue, kSingleFrame);
   PutBetween(28, 53, 4, kWhite, kBlue, listName);
   ShowPickList(list.items, kItemWidth, listCount - 1);
   if (pickLastKey == KeyEsc) return;
@@ -117,7 +119,7 @@ void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& li
 
   ShowStandardScreen();
   bool answer = false;
-  AskYesNo(20, 13, " Move this item to beginning of list?  ", 1, answer);
+  AskYesNo(20, 13, " Move this item to beginning of list?  ", kSingleFrame, answer);
   if (answer) {
     MoveItemToTop(list, kind, n);
     SaveListsAndRides({kind});
@@ -125,3 +127,5 @@ void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& li
     SaveListOf(kind);
   }
 }
+
+}  // namespace velomar

@@ -11,6 +11,8 @@
 
 #include "base/grid.h"
 
+namespace velomar {
+
 const PaletteColour kPcPalette[16] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
@@ -112,8 +114,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 // background. Averaging would fade the charts' one-pixel lines into it.
 constexpr uint8_t kRank[16] = {0, 1, 3, 4, 13, 5, 6, 15, 2, 7, 14, 8, 9, 10, 11, 12};
 
-std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int height, int newWidth,
-                                       int newHeight) {
+std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int height, int newWidth, int newHeight) {
   std::vector<uint8_t> out(GridSize(newWidth, newHeight));
   for (int ty = 0; ty < newHeight; ++ty) {
     const int y1 = static_cast<int>(int64_t(ty) * height / newHeight);
@@ -135,7 +136,7 @@ std::vector<uint8_t> ScaleKeepingLines(const uint8_t* pixels, int width, int hei
 
 // The block elements by the quarters they fill: bit 0 top left, 1 top right,
 // 2 bottom left, 3 bottom right.
-constexpr char32_t kQuarterSymbols[16] = {U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
+constexpr char32_t kQuarterSymbols[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
                                           U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
                                           U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
 
@@ -152,8 +153,51 @@ bool InvertQuarterSymbol(char32_t& ch) {
 }
 
 bool SaneSize(int width, int height, int cols, int rows) {
-  return width > 0 && height > 0 && cols > 0 && rows > 0 && width <= 16384 && height <= 16384 &&
-         cols <= 4096 && rows <= 4096;
+  return width > 0 && height > 0 && cols > 0 && rows > 0 && width <= 16384 && height <= 16384 && cols <= 4096 &&
+         rows <= 4096;
+}
+
+// A canvas of cols x rows symbols that keeps the chart's own colours.
+ChafaPtr<ChafaCanvas> NewSymbolCanvas(int cols, int rows, bool unicode) {
+  ChafaPtr<ChafaSymbolMap> symbols(chafa_symbol_map_new());
+  if (unicode) {
+    // Halves and quarters of a cell, from the block elements every terminal
+    // font has (the newer sextants are often missing).
+    chafa_symbol_map_add_by_tags(symbols.get(),
+                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                              CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
+  } else {
+    chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_ASCII);
+  }
+
+  ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
+  chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
+  chafa_canvas_config_set_geometry(config.get(), cols, rows);
+  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
+  // The median keeps the chart's exact colours instead of blends, so each cell
+  // maps back onto the palette.
+  chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
+  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
+  chafa_canvas_config_set_work_factor(config.get(), 1.0f);
+  chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
+  return ChafaPtr<ChafaCanvas>(chafa_canvas_new(config.get()));
+}
+
+// The chart shrunk to a quarter of a cell per pixel, each quarter then filled
+// in to chafa's pixels per symbol: a one-pixel line anywhere in a cell keeps a
+// quarter cell of its colour, where the best symbol of the plain picture would
+// often be a blank.
+std::vector<uint8_t> QuarterCellPicture(const uint8_t* pixels, int width, int height, int cols, int rows) {
+  const int quarterCols = cols * 2, quarterRows = rows * 2;
+  std::vector<uint8_t> quarters = ScaleKeepingLines(pixels, width, height, quarterCols, quarterRows);
+  const int bigWidth = cols * CHAFA_SYMBOL_WIDTH_PIXELS, bigHeight = rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
+  std::vector<uint8_t> big(GridSize(bigWidth, bigHeight));
+  for (int y = 0; y < bigHeight; ++y)
+    for (int x = 0; x < bigWidth; ++x)
+      big[GridIndex(x, y, bigWidth)] =
+          quarters[GridIndex(x * quarterCols / bigWidth, y * quarterRows / bigHeight, quarterCols)];
+  return big;
 }
 
 }  // namespace
@@ -291,10 +335,9 @@ std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, i
   return area;
 }
 
-std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
-                                    int cols, int rows, int pixelWidth, int pixelHeight) {
-  if (output == ChartOutput::Symbols || pixels == nullptr || !SaneSize(width, height, cols, rows))
-    return {};
+std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output, int cols,
+                                    int rows, int pixelWidth, int pixelHeight) {
+  if (output == ChartOutput::Symbols || pixels == nullptr || !SaneSize(width, height, cols, rows)) return {};
   if (output == ChartOutput::Kitty) return KittySequence(pixels, width, height, cols, rows, pixelWidth, pixelHeight);
   int cellWidth = pixelWidth / cols, cellHeight = pixelHeight / rows;
   if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > 256 || cellHeight > 256) return {};
@@ -316,8 +359,8 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight / 6 * 6;
   std::vector<uint8_t> scaled = ChartInArea(pixels, width, height, imageWidth, imageHeight);
   std::vector<uint8_t> rgba = ToRgba(scaled.data(), imageWidth, imageHeight);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth,
-                               imageHeight, imageWidth * 4);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth, imageHeight,
+                               imageWidth * 4);
   TerminalFacts facts;  // generic: the sequences are the same for every terminal that takes them
   ChafaPtr<ChafaTermInfo> info = PrintingTermInfo(facts);
   ChafaPtr<GString> printed(chafa_canvas_print(canvas.get(), info.get()));
@@ -335,44 +378,35 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   return out;
 }
 
-std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int height, int cols, int rows,
-                                       bool unicode) {
-  if (pixels == nullptr || !SaneSize(width, height, cols, rows)) return {};
-  ChafaPtr<ChafaSymbolMap> symbols(chafa_symbol_map_new());
-  if (unicode) {
-    // Halves and quarters of a cell, from the block elements every terminal
-    // font has (the newer sextants are often missing).
-    chafa_symbol_map_add_by_tags(symbols.get(),
-                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                              CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
-  } else {
-    chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_ASCII);
+SymbolCell ChartSymbolCell(char32_t ch, int fgRgb, int bgRgb, bool unicode) {
+  SymbolCell cell;
+  cell.fg = fgRgb < 0 ? 0 : NearestPcColour(static_cast<uint32_t>(fgRgb));
+  cell.bg = bgRgb < 0 ? 0 : NearestPcColour(static_cast<uint32_t>(bgRgb));
+  if (ch == 0 || (!unicode && ch >= 0x80)) ch = ' ';
+  if (unicode && kRank[cell.bg] > kRank[cell.fg]) {
+    char32_t inverted = ch;
+    if (InvertQuarterSymbol(inverted)) {
+      ch = inverted;
+      std::swap(cell.fg, cell.bg);
+    }
   }
+  // Where both colours fall on the same palette entry the symbol shows nothing:
+  // a blank keeps the output short.
+  if (cell.fg == cell.bg) ch = ' ';
+  AppendUtf8(cell.utf8, ch);
+  const PaletteColour& f = kPcPalette[cell.fg];
+  const PaletteColour& b = kPcPalette[cell.bg];
+  cell.fgR = f.r, cell.fgG = f.g, cell.fgB = f.b;
+  cell.bgR = b.r, cell.bgG = b.g, cell.bgB = b.b;
+  return cell;
+}
 
-  ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
-  chafa_canvas_config_set_geometry(config.get(), cols, rows);
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
-  // The median keeps the chart's exact colours instead of blends, so each cell
-  // maps back onto the palette.
-  chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
-  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  chafa_canvas_config_set_work_factor(config.get(), 1.0f);
-  chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
-  ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
+std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int height, int cols, int rows, bool unicode) {
+  if (pixels == nullptr || !SaneSize(width, height, cols, rows)) return {};
+  ChafaPtr<ChafaCanvas> canvas = NewSymbolCanvas(cols, rows, unicode);
   if (!canvas) return {};
-  // The chart shrunk to a quarter of a cell per pixel, each quarter then filled
-  // in: a one-pixel line anywhere in a cell keeps a quarter cell of its colour,
-  // where the best symbol of the plain picture would often be a blank.
-  const int quarterCols = cols * 2, quarterRows = rows * 2;
-  std::vector<uint8_t> quarters = ScaleKeepingLines(pixels, width, height, quarterCols, quarterRows);
   const int bigWidth = cols * CHAFA_SYMBOL_WIDTH_PIXELS, bigHeight = rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
-  std::vector<uint8_t> big(GridSize(bigWidth, bigHeight));
-  for (int y = 0; y < bigHeight; ++y)
-    for (int x = 0; x < bigWidth; ++x)
-      big[GridIndex(x, y, bigWidth)] =
-          quarters[GridIndex(x * quarterCols / bigWidth, y * quarterRows / bigHeight, quarterCols)];
+  std::vector<uint8_t> big = QuarterCellPicture(pixels, width, height, cols, rows);
   std::vector<uint8_t> rgba = ToRgba(big.data(), bigWidth, bigHeight);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), bigWidth, bigHeight,
                                bigWidth * 4);
@@ -380,29 +414,12 @@ std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int hei
   std::vector<SymbolCell> cells(GridSize(cols, rows));
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
-      SymbolCell& cell = cells[GridIndex(x, y, cols)];
-      char32_t ch = chafa_canvas_get_char_at(canvas.get(), x, y);
       gint fg = 0, bg = 0;
       chafa_canvas_get_colors_at(canvas.get(), x, y, &fg, &bg);
-      cell.fg = fg < 0 ? 0 : NearestPcColour(static_cast<uint32_t>(fg));
-      cell.bg = bg < 0 ? 0 : NearestPcColour(static_cast<uint32_t>(bg));
-      if (ch == 0 || (!unicode && ch >= 0x80)) ch = ' ';
-      if (unicode && kRank[cell.bg] > kRank[cell.fg]) {
-        char32_t inverted = ch;
-        if (InvertQuarterSymbol(inverted)) {
-          ch = inverted;
-          std::swap(cell.fg, cell.bg);
-        }
-      }
-      // Where both colours fall on the same palette entry the symbol shows nothing:
-      // a blank keeps the output short.
-      if (cell.fg == cell.bg) ch = ' ';
-      AppendUtf8(cell.utf8, ch);
-      const PaletteColour& f = kPcPalette[cell.fg];
-      const PaletteColour& b = kPcPalette[cell.bg];
-      cell.fgR = f.r, cell.fgG = f.g, cell.fgB = f.b;
-      cell.bgR = b.r, cell.bgG = b.g, cell.bgB = b.b;
+      cells[GridIndex(x, y, cols)] = ChartSymbolCell(chafa_canvas_get_char_at(canvas.get(), x, y), fg, bg, unicode);
     }
   }
   return cells;
 }
+
+}  // namespace velomar

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace velomar {
+
 enum class ChartOutput {
   Kitty,    // the kitty graphics protocol
   Sixel,    // DEC sixels
@@ -63,8 +65,8 @@ std::vector<uint8_t> ChartInArea(const uint8_t* pixels, int width, int height, i
 // covering cols x rows text cells from the top left cell (put the cursor there
 // first; sixels also reset the scrolling margins and go there themselves). For
 // Kitty and Sixel only; empty for Symbols or on failure.
-std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output,
-                                    int cols, int rows, int pixelWidth, int pixelHeight);
+std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height, ChartOutput output, int cols,
+                                    int rows, int pixelWidth, int pixelHeight);
 
 // One text cell of the symbol picture: a UTF-8 character and its colours, both
 // as PC colour numbers 0-15 (show them like the text screen's colours) and as RGB
@@ -76,6 +78,13 @@ struct SymbolCell {
   uint8_t bgR = 0, bgG = 0, bgB = 0;
 };
 
+// One symbol as chafa chose it (a character, and its colours as 0xRRGGBB or
+// negative for none) brought onto the PC palette: colours to their nearest PC
+// colour, a quarter-cell symbol turned round so that the colour that matters is
+// the foreground, a blank where both colours are one or the character cannot be
+// shown (none, or not ASCII where unicode is false).
+SymbolCell ChartSymbolCell(char32_t ch, int fgRgb, int bgRgb, bool unicode);
+
 // The chart as cols x rows symbols, row by row (index = row * cols + col).
 // unicode false restricts the symbols to ASCII (a terminal not in a UTF-8 locale).
 std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int height, int cols, int rows,
@@ -86,3 +95,5 @@ struct PaletteColour {
   uint8_t r, g, b;
 };
 extern const PaletteColour kPcPalette[16];
+
+}  // namespace velomar

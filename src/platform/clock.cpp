@@ -1,8 +1,10 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <ctime>
 #include <thread>
-#include <chrono>
+
+namespace velomar {
 
 namespace {
 
@@ -27,3 +29,5 @@ void SetClock(Clock* clock) { current = clock ? clock : &systemClock; }
 
 DayNumber Today() { return DayNumberOfDate(TheClock().Today()); }
 std::string TodayInWords() { return DateInWords(TheClock().Today()); }
+
+}  // namespace velomar

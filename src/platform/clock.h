@@ -4,6 +4,8 @@
 
 #include "base/dates.h"
 
+namespace velomar {
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -11,10 +13,12 @@ class Clock {
   virtual void Pause(int ms) = 0;  // keys are not looked at meanwhile
 };
 
-Clock& TheClock();       // the local date of the C library unless a test set another
+Clock& TheClock();  // the local date of the C library unless a test set another
 void SetClock(Clock* clock);
 
 // The system date as a day number (through its two-digit year, so exact from
 // 1978 to 2077) and in words for the printed report heading.
 DayNumber Today();
 std::string TodayInWords();
+
+}  // namespace velomar

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace velomar {
+
 namespace {
 Console* current = nullptr;
 }
@@ -12,3 +14,5 @@ Console& TheConsole() {
 }
 
 void SetConsole(Console* console) { current = console; }
+
+}  // namespace velomar

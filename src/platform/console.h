@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace velomar {
+
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
 
@@ -61,3 +63,5 @@ class Console {
 // The console the program runs on; set once by main() or by a test.
 Console& TheConsole();
 void SetConsole(Console* console);
+
+}  // namespace velomar

@@ -28,6 +28,8 @@
 #include "platform/terminal_input.h"
 #include "platform/terminal_signals.h"
 
+namespace velomar {
+
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 const char* const kEnlargeWindowMessage =
@@ -108,6 +110,9 @@ struct CursesConsole::State {
   int imageWidth = 0, imageHeight = 0;
   bool imageShowing = false;
   bool DrawImage(std::string* reason);
+  TerminalFacts ChartTerminalFacts();
+  bool DrawChartGraphics(ChartOutput output, const TerminalFacts& facts);
+  bool DrawChartSymbols(std::string* reason);
   bool ResolveTerminal(const char* term, std::string* error);
   bool StartCurses(const char* term, std::string* error);
   void TakeTtyModes();
@@ -118,6 +123,10 @@ struct CursesConsole::State {
   void GiveBack();
   void TakeBack();
   void Suspend();
+  bool NextPendingEvent(InputEvent& event);
+  int WaitMs(bool limited, Clock::time_point deadline, Clock::time_point now) const;
+  void ServeSignalFlags();
+  bool ReadInput();
   bool queriedAttributes = false;
   std::string deviceAttributes;
 
@@ -384,10 +393,10 @@ void CursesConsole::State::ReadCapabilities() {
     const char* cap;
     uint8_t key;
   } kKeyCaps[] = {
-      {"khome", KeyHome},    {"kend", KeyEnd},       {"kpp", KeyPgUp},  {"knp", KeyPgDn},  {"kich1", KeyIns},
-      {"kdch1", KeyDel},     {"kcuu1", KeyUp},       {"kcud1", KeyDown}, {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
-      {"kcbt", KeyShiftTab}, {"kLFT5", KeyCtrlLeft}, {"kRIT5", KeyCtrlRight}, {"kf1", KeyF(1)}, {"kf2", KeyF(2)},
-      {"kf3", KeyF(3)},      {"kf4", KeyF(4)},       {"kf5", KeyF(5)},  {"kf6", KeyF(6)},  {"kf7", KeyF(7)},
+      {"khome", KeyHome},    {"kend", KeyEnd},       {"kpp", KeyPgUp},        {"knp", KeyPgDn},   {"kich1", KeyIns},
+      {"kdch1", KeyDel},     {"kcuu1", KeyUp},       {"kcud1", KeyDown},      {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
+      {"kcbt", KeyShiftTab}, {"kLFT5", KeyCtrlLeft}, {"kRIT5", KeyCtrlRight}, {"kf1", KeyF(1)},   {"kf2", KeyF(2)},
+      {"kf3", KeyF(3)},      {"kf4", KeyF(4)},       {"kf5", KeyF(5)},        {"kf6", KeyF(6)},   {"kf7", KeyF(7)},
       {"kf8", KeyF(8)},      {"kf9", KeyF(9)},       {"kf10", KeyF10},
   };
   for (const auto& k : kKeyCaps) {
@@ -474,7 +483,8 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, const Cu
 }
 
 CursesConsole::~CursesConsole() {
-  Restore();
+  // This class's own restore: a derived console is already gone by now.
+  CursesConsole::Restore();
   if (s_->screen != nullptr) delscreen(s_->screen);
   if (s_->inFile != nullptr) fclose(s_->inFile);
   if (s_->outFile != nullptr) fclose(s_->outFile);
@@ -494,61 +504,84 @@ void CursesConsole::Present(const CellGrid& cells, int cursorCol, int cursorRow,
   s_->Paint(cells, cursorCol, cursorRow, shape);
 }
 
+// Decodes the bytes read so far: false when they hold no event yet.
+bool CursesConsole::State::NextPendingEvent(InputEvent& event) {
+  while (!pending.empty()) {
+    bool complete = Clock::now() - pendingSince >= kEscDelay;
+    DecodedInput d = DecodeTerminalInput(pending, complete, input);
+    if (d.kind == DecodedInput::NeedMore) return false;
+    pending.erase(0, d.used);
+    if (d.kind == DecodedInput::Event && d.event.kind == InputEvent::Key && d.event.key == kRedrawKey) {
+      // Whatever garbled the window (another program, a noisy line), all of it is sent again.
+      CheckSize();
+      continue;
+    }
+    // Keys typed while the window is too small to see the screen are dropped.
+    if (d.kind == DecodedInput::Event && !tooSmall) {
+      event = d.event;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Until the caller's deadline, and no longer than the Esc delay of bytes still
+// waiting for the rest of their sequence; -1 waits for ever.
+int CursesConsole::State::WaitMs(bool limited, Clock::time_point deadline, Clock::time_point now) const {
+  int waitMs = -1;
+  if (limited) waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+  if (!pending.empty()) {
+    auto escLeft = std::chrono::ceil<std::chrono::milliseconds>(pendingSince + kEscDelay - now).count();
+    int e = static_cast<int>(std::max<long long>(escLeft, 0));
+    waitMs = waitMs < 0 ? e : std::min(waitMs, e);
+  }
+  return waitMs;
+}
+
+void CursesConsole::State::ServeSignalFlags() {
+  if (TakeSuspend())
+    Suspend();
+  else if (TakeContinued())
+    TakeBack();  // stopped by someone else: whatever ran meanwhile may have changed the terminal
+  if (TakeResize()) CheckSize();
+}
+
+// False once the terminal has gone away.
+bool CursesConsole::State::ReadInput() {
+  char buf[512];
+  ssize_t n = read(inFd, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  if (pending.empty()) pendingSince = Clock::now();
+  pending.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
 InputEvent CursesConsole::ReadEvent(int timeoutMs) {
   State& s = *s_;
   if (!s.active) return {};
   const bool limited = timeoutMs >= 0;
   const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
   for (;;) {
-    while (!s.pending.empty()) {
-      bool complete = Clock::now() - s.pendingSince >= kEscDelay;
-      DecodedInput d = DecodeTerminalInput(s.pending, complete, s.input);
-      if (d.kind == DecodedInput::NeedMore) break;
-      s.pending.erase(0, d.used);
-      if (d.kind == DecodedInput::Event && d.event.kind == InputEvent::Key && d.event.key == kRedrawKey) {
-        // Whatever garbled the window (another program, a noisy line), all of it is sent again.
-        s.CheckSize();
-        continue;
-      }
-      // Keys typed while the window is too small to see the screen are dropped.
-      if (d.kind == DecodedInput::Event && !s.tooSmall) return d.event;
-    }
+    InputEvent event;
+    if (s.NextPendingEvent(event)) return event;
     auto now = Clock::now();
     if (limited && now >= deadline) return {};
-    int waitMs = -1;
-    if (limited) waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-    if (!s.pending.empty()) {
-      auto escLeft = std::chrono::ceil<std::chrono::milliseconds>(s.pendingSince + kEscDelay - now).count();
-      int e = static_cast<int>(std::max<long long>(escLeft, 0));
-      waitMs = waitMs < 0 ? e : std::min(waitMs, e);
-    }
     pollfd fds[2] = {{s.inFd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     int nfds = s.handleSignals && fds[1].fd >= 0 ? 2 : 1;
-    int r = poll(fds, static_cast<nfds_t>(nfds), waitMs);
+    int r = poll(fds, static_cast<nfds_t>(nfds), s.WaitMs(limited, deadline, now));
     if (nfds == 2 && (r > 0 && (fds[1].revents & POLLIN))) DrainSignalWake();
     if (s.handleSignals) {
       if (int sig = PendingStopSignal(); sig != 0) {
         Restore();
         EndBySignal(sig);
       }
-      if (TakeSuspend())
-        s.Suspend();
-      else if (TakeContinued())
-        s.TakeBack();  // stopped by someone else: whatever ran meanwhile may have changed the terminal
-      if (TakeResize()) s.CheckSize();
+      s.ServeSignalFlags();
     }
-    if (r <= 0) continue;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buf[512];
-      ssize_t n = read(s.inFd, buf, sizeof buf);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        // The terminal has gone away: end as a hang-up would.
-        Restore();
-        EndBySignal(SIGHUP);
-      }
-      if (s.pending.empty()) s.pendingSince = Clock::now();
-      s.pending.append(buf, static_cast<size_t>(n));
+    if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !s.ReadInput()) {
+      // The terminal has gone away: end as a hang-up would.
+      Restore();
+      EndBySignal(SIGHUP);
     }
   }
 }
@@ -570,37 +603,38 @@ bool CursesConsole::ShowImage(const uint8_t* pixels, int width, int height, std:
   return s.imageShowing;
 }
 
-bool CursesConsole::State::DrawImage(std::string* reason) {
-  State& s = *this;
-  s.TakeOutput();
-  // After a resize the terminal may hold anything: send every cell again.
-  if (s.repaintAll) s.shown.Forget(), s.repaintAll = false;
+// The facts chafa and the chart's placement need; inside tmux no more than
+// the environment, since graphics are never used there.
+TerminalFacts CursesConsole::State::ChartTerminalFacts() {
   TerminalFacts facts = TerminalFactsFromEnvironment();
   if (!facts.inTmux) {
-    facts.deviceAttributes = s.DeviceAttributes();
+    facts.deviceAttributes = DeviceAttributes();
     winsize ws{};
-    if (ioctl(s.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
-        ws.ws_ypixel > 0) {
+    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
       facts.pixelWidth = ws.ws_xpixel * kScreenCols / ws.ws_col;
       facts.pixelHeight = ws.ws_ypixel * kScreenRows / ws.ws_row;
     }
   }
-  ChartOutput output = ChooseChartOutput(facts);
-  if (output != ChartOutput::Symbols) {
-    std::string seq = ChartToGraphicsSequence(s.image.data(), s.imageWidth, s.imageHeight, output, kScreenCols, kScreenRows,
-                                              facts.pixelWidth, facts.pixelHeight);
-    if (!seq.empty()) {
-      std::string out;
-      EncodeClear(s.caps, s.shown, out);
-      out += ExpandCap(s.caps.civis);
-      s.WriteRaw(out + "\x1b[H" + seq);
-      s.kittyImageShown = output == ChartOutput::Kitty;
-      // What the image covers is not known cell by cell.
-      s.shown.Forget();
-      return true;
-    }
-  }
-  std::vector<SymbolCell> cells = ChartToSymbols(s.image.data(), s.imageWidth, s.imageHeight, kScreenCols, kScreenRows, s.utf8);
+  return facts;
+}
+
+// False where no sequence could be made: the symbols stand in.
+bool CursesConsole::State::DrawChartGraphics(ChartOutput output, const TerminalFacts& facts) {
+  std::string seq = ChartToGraphicsSequence(image.data(), imageWidth, imageHeight, output, kScreenCols, kScreenRows,
+                                            facts.pixelWidth, facts.pixelHeight);
+  if (seq.empty()) return false;
+  std::string out;
+  EncodeClear(caps, shown, out);
+  out += ExpandCap(caps.civis);
+  WriteRaw(out + "\x1b[H" + seq);
+  kittyImageShown = output == ChartOutput::Kitty;
+  // What the image covers is not known cell by cell.
+  shown.Forget();
+  return true;
+}
+
+bool CursesConsole::State::DrawChartSymbols(std::string* reason) {
+  std::vector<SymbolCell> cells = ChartToSymbols(image.data(), imageWidth, imageHeight, kScreenCols, kScreenRows, utf8);
   if (cells.size() != static_cast<size_t>(kScreenCols) * kScreenRows) {
     if (reason) *reason = "no graphics output";
     return false;
@@ -620,9 +654,19 @@ bool CursesConsole::State::DrawImage(std::string* reason) {
     }
   // The symbols are cells like any other: the next Present sends only what differs from them.
   std::string out;
-  EncodeUpdate(symbols, 0, 0, CursorLook::Hidden, s.caps, s.shown, out);
-  s.WriteRaw(out);
+  EncodeUpdate(symbols, 0, 0, CursorLook::Hidden, caps, shown, out);
+  WriteRaw(out);
   return true;
+}
+
+bool CursesConsole::State::DrawImage(std::string* reason) {
+  TakeOutput();
+  // After a resize the terminal may hold anything: send every cell again.
+  if (repaintAll) shown.Forget(), repaintAll = false;
+  const TerminalFacts facts = ChartTerminalFacts();
+  const ChartOutput output = ChooseChartOutput(facts);
+  if (output != ChartOutput::Symbols && DrawChartGraphics(output, facts)) return true;
+  return DrawChartSymbols(reason);
 }
 
 void CursesConsole::Restore() {
@@ -632,3 +676,5 @@ void CursesConsole::Restore() {
   s.GiveBack();
   if (s.handleSignals) DisarmTerminalRestore();
 }
+
+}  // namespace velomar

@@ -10,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/terminal_output.h"
 
+namespace velomar {
+
 struct CursesConsoleOptions {
   const char* term = nullptr;  // terminal type; null: $TERM
   bool handleSignals = true;   // the program's console; off for benchmarks
@@ -46,3 +48,5 @@ class CursesConsole : public Console {
 
 // Shown instead of the screen while the window is smaller than 80 x 25.
 extern const char* const kEnlargeWindowMessage;
+
+}  // namespace velomar

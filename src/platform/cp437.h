@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace velomar {
+
 // The glyph of every byte as the PC showed it, control bytes 0-31 and 127
 // included (smiley faces, arrows, the house). All 256 are distinct and none is a
 // control character, so no text can reach the terminal as a command.
@@ -23,3 +25,5 @@ struct Cp437StandIn {
   char acs;    // 0 when the ASCII character is to be used
 };
 Cp437StandIn Cp437ToStandIn(uint8_t byte);
+
+}  // namespace velomar

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/program_exit.h"
+
+namespace velomar {
 
 const char* const kChangeRecordName = ".Velomar.change";
 
@@ -147,6 +150,19 @@ std::string BackupName(const std::string& name, int n) {
   return stem + ext;
 }
 
+// The process id in what follows ".NAME." of a temporary file's name
+// ("<pid>-<attempt>.tmp"), or 0 when it does not read so.
+long TemporaryFileOwner(const char* rest) {
+  errno = 0;
+  char* end = nullptr;
+  const long pid = std::strtol(rest, &end, 10);
+  if (end == rest || errno != 0 || *end != '-') return 0;
+  const char* attempt = end + 1;
+  std::strtoul(attempt, &end, 10);
+  if (end == attempt || errno != 0 || std::strncmp(end, ".tmp", 4) != 0) return 0;
+  return pid;
+}
+
 // A process killed while it saves leaves its temporary file behind. Such files
 // carry the saving process's id; those of processes that are gone are removed
 // the next time the same file is replaced. A running process's file is left,
@@ -164,10 +180,7 @@ void RemoveStaleTemporaryFiles(const std::string& directory, const std::string& 
     if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
         n.compare(n.size() - 4, 4, ".tmp") != 0)
       continue;
-    long pid = 0;
-    unsigned attempt = 0;
-    char tail = 0;
-    if (std::sscanf(n.c_str() + prefix.size(), "%ld-%u.tm%c", &pid, &attempt, &tail) != 3 || tail != 'p') continue;
+    const long pid = TemporaryFileOwner(n.c_str() + prefix.size());
     if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(n);
   }
   closedir(dir);
@@ -249,11 +262,9 @@ std::string RecordText(const std::vector<ChangeStep>& steps) {
   return text + "end\n";
 }
 
-// Reads the intent record, if there is one; false when there is none. Read
+// The intent record's text, if there is one; false when there is none. Read
 // with plain calls, since InputFile itself asks for the record.
-bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
-  steps.clear();
-  const std::string name = kChangeRecordName;
+bool ReadChangeRecordText(const std::string& name, std::string& text) {
   struct stat st;
   if (lstat(name.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
@@ -265,7 +276,6 @@ bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
     if (errno == ENOENT) return false;  // the writer finished meanwhile
     Fail("reading", name, errno);
   }
-  std::string text;
   char chunk[4096];
   for (;;) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -280,6 +290,11 @@ bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
     if (text.size() > (1u << 20)) break;
   }
   close(fd);
+  return true;
+}
+
+// The steps of a record as RecordText writes it; false for any other text.
+bool ParseChangeRecord(const std::string& text, std::vector<ChangeStep>& steps) {
   std::vector<std::string> lines;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
@@ -287,23 +302,32 @@ bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  const auto damaged = [&] { throw RunTimeError("reading", name, "damaged change record"); };
-  if (lines.size() < 2 || lines.front() != kRecordHeader || lines.back() != "end") damaged();
+  if (lines.size() < 2 || lines.front() != kRecordHeader || lines.back() != "end") return false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     const std::string& line = lines[i];
     ChangeStep step;
     if (line.compare(0, 6, "erase ") == 0) {
-      if (!UnescapePath(line.substr(6), step.target)) damaged();
+      if (!UnescapePath(line.substr(6), step.target)) return false;
     } else if (line.compare(0, 8, "replace ") == 0) {
       const size_t blank = line.find(' ', 8);
       if (blank == std::string::npos || !UnescapePath(line.substr(8, blank - 8), step.temporary) ||
           !UnescapePath(line.substr(blank + 1), step.target))
-        damaged();
+        return false;
     } else {
-      damaged();
+      return false;
     }
     steps.push_back(step);
   }
+  return true;
+}
+
+// Reads the intent record, if there is one; false when there is none.
+bool ReadChangeRecord(std::vector<ChangeStep>& steps) {
+  steps.clear();
+  const std::string name = kChangeRecordName;
+  std::string text;
+  if (!ReadChangeRecordText(name, text)) return false;
+  if (!ParseChangeRecord(text, steps)) throw RunTimeError("reading", name, "damaged change record");
   return true;
 }
 
@@ -700,3 +724,5 @@ std::string FilesState(const std::vector<std::string>& names) {
 
 void SetTemporaryFileHook(void (*hook)(int fd)) { temporaryFileHook = hook; }
 void SetFileChangeHook(void (*hook)(int step)) { fileChangeHook = hook; }
+
+}  // namespace velomar

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace velomar {
+
 // The name under which a file matching `name` without regard to case exists in
 // the current directory; empty when there is none. An exact spelling wins; among
 // several spellings of one name on a file system that tells them apart, the
@@ -144,3 +146,5 @@ void SetTemporaryFileHook(void (*hook)(int fd));
 // every new file is synced, 1 when the intent record is in place, 1 + k after
 // its k-th rename or erasure, and once more when the record is gone.
 void SetFileChangeHook(void (*hook)(int step));
+
+}  // namespace velomar

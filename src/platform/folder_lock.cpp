@@ -9,6 +9,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 FolderLock::FolderLock(const std::string& folder) {
   // Close-on-exec: a program started from Velomar must not keep the folder
   // locked after Velomar has ended.
@@ -31,3 +33,5 @@ FolderLock::FolderLock(const std::string& folder) {
 FolderLock::~FolderLock() {
   if (fd_ >= 0) close(fd_);
 }
+
+}  // namespace velomar

@@ -9,6 +9,8 @@
 #pragma once
 #include <string>
 
+namespace velomar {
+
 class FolderLock {
  public:
   // Tries once, without waiting. Throws RunTimeError when the folder cannot be
@@ -24,3 +26,5 @@ class FolderLock {
   int fd_ = -1;
   bool held_ = false;
 };
+
+}  // namespace velomar

@@ -7,6 +7,8 @@
 #include "base/grid.h"
 #include "platform/fonts/font_data.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -45,8 +47,10 @@ bool ClipLine(double& x1, double& y1, double& x2, double& y2) {
       if (q[i] < 0) return false;
     } else {
       double t = q[i] / p[i];
-      if (p[i] < 0) t0 = std::max(t0, t);
-      else t1 = std::min(t1, t);
+      if (p[i] < 0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
     }
   }
   if (t0 > t1) return false;
@@ -58,8 +62,7 @@ bool ClipLine(double& x1, double& y1, double& x2, double& y2) {
 
 // Bresenham, both end points included.
 void DrawLine(int x1, int y1, int x2, int y2, int colour) {
-  bool outside = x1 < 0 || y1 < 0 || x1 >= kWidth || y1 >= kHeight || x2 < 0 || y2 < 0 || x2 >= kWidth ||
-                 y2 >= kHeight;
+  bool outside = x1 < 0 || y1 < 0 || x1 >= kWidth || y1 >= kHeight || x2 < 0 || y2 < 0 || x2 >= kWidth || y2 >= kHeight;
   if (outside) {
     double a = x1, b = y1, c = x2, d = y2;
     if (!ClipLine(a, b, c, d)) return;
@@ -297,8 +300,8 @@ int TextHeight(const std::string&) {
 
 void OutTextXY(int x, int y, const std::string& text) {
   if (!g.active) return;
-  g.texts.push_back(DrawnText{text, x, y, g.colour, UseTriplex() ? TriplexFont : DefaultFont, g.direction,
-                              g.size, g.horiz, g.vert, g.multX, g.divX, g.multY, g.divY});
+  g.texts.push_back(DrawnText{text, x, y, g.colour, UseTriplex() ? TriplexFont : DefaultFont, g.direction, g.size,
+                              g.horiz, g.vert, g.multX, g.divX, g.multY, g.divY});
   int length = TextWidth(text), height = TextHeight(text);
   bool vertical = g.direction == VertDir;
   int across = vertical ? length : height;  // the box along y
@@ -306,11 +309,15 @@ void OutTextXY(int x, int y, const std::string& text) {
   int boxX = g.horiz == LeftText ? x : g.horiz == CenterText ? x - wide / 2 : x - wide;
   int boxY = g.vert == TopText ? y : g.vert == CenterText ? y - across / 2 : y - across;
   TextFrame frame{boxX, boxY, length, vertical};
-  if (UseTriplex()) DrawStrokeText(frame, text);
-  else DrawBitmapText(frame, text);
+  if (UseTriplex())
+    DrawStrokeText(frame, text);
+  else
+    DrawBitmapText(frame, text);
 }
 
 const uint8_t* GraphPixels() { return g.pixels.empty() ? nullptr : g.pixels.data(); }
 int GraphWidth() { return kWidth; }
 int GraphHeight() { return kHeight; }
 const std::vector<DrawnText>& DrawnTexts() { return g.texts; }
+
+}  // namespace velomar

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace velomar {
+
 // Start-up registration of the driver and the stroked font built into the
 // program (false: the program ends with exit code 1 or 2).
 bool RegisterGraphicsDriver();
@@ -92,3 +94,5 @@ struct DrawnText {
   int multX, divX, multY, divY;
 };
 const std::vector<DrawnText>& DrawnTexts();
+
+}  // namespace velomar

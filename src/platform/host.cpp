@@ -11,6 +11,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 std::string CurrentDirectory() {
   std::string buffer(256, '\0');
   for (;;) {
@@ -69,3 +71,5 @@ std::string ReadRegularFile(const std::string& path) {
   bytes.resize(got);
   return bytes;
 }
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+namespace velomar {
+
 constexpr int kStandardErrorFd = 2;
 
 // Both throw RunTimeError naming the folder and the system's reason.
@@ -20,3 +22,5 @@ bool LocalDateOf(double utcSeconds, SystemDate& date);
 // FIFO or a device is refused rather than read: a FIFO would wait forever and
 // a device could return bytes without end. Throws RunTimeError.
 std::string ReadRegularFile(const std::string& path);
+
+}  // namespace velomar

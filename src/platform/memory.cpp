@@ -31,6 +31,8 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
+namespace velomar {
+
 namespace {
 
 constexpr size_t kLargePage = size_t{2} << 20;
@@ -169,3 +171,5 @@ void UnpoisonMemory(void* start, size_t bytes) {
   (void)bytes;
 #endif
 }
+
+}  // namespace velomar

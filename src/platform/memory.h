@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 
+namespace velomar {
+
 // Address space for a pool that grows in place, so its contents never move:
 // `bytes` reserved at a multiple of `alignment` (a power of two, at least a
 // page), none of it usable yet and none of it counted as memory in use. Null
@@ -27,3 +29,5 @@ void FinishPrefault();
 // memory stays with the program. Nothing otherwise.
 void PoisonMemory(void* start, size_t bytes);
 void UnpoisonMemory(void* start, size_t bytes);
+
+}  // namespace velomar

@@ -5,12 +5,25 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
+
+// The state is an IPP enum in decimal; a value that does not read as one is no
+// reason to call the printer stopped.
+bool StateIsStopped(const char* state) {
+  if (state == nullptr) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(state, &end, 10);
+  return end != state && errno == 0 && value == IPP_PSTATE_STOPPED;
+}
 
 class CupsPrinter : public Printer {
  public:
@@ -19,8 +32,7 @@ class CupsPrinter : public Printer {
     if (dest == nullptr) return false;
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const bool ready = (accepting == nullptr || std::strcmp(accepting, "true") == 0) &&
-                       (state == nullptr || std::atoi(state) != IPP_PSTATE_STOPPED);
+    const bool ready = (accepting == nullptr || std::strcmp(accepting, "true") == 0) && !StateIsStopped(state);
     cupsFreeDests(1, dest);
     return ready;
   }
@@ -73,8 +85,7 @@ class CupsPrinter : public Printer {
   // the document was streamed on is in an unknown state) before the error.
   [[noreturn]] void Fail(const std::string& reason) {
     if (jobId_ != 0) {
-      http_t* http =
-          httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+      http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
       if (http != nullptr) {
         cupsCancelJob2(http, queue_.c_str(), jobId_, 0);
         httpClose(http);
@@ -98,3 +109,5 @@ Printer* current = &cupsPrinter;
 
 Printer& ThePrinter() { return *current; }
 void SetPrinter(Printer* printer) { current = printer ? printer : &cupsPrinter; }
+
+}  // namespace velomar

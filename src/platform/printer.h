@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace velomar {
+
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -17,3 +19,5 @@ class Printer {
 
 Printer& ThePrinter();
 void SetPrinter(Printer* printer);
+
+}  // namespace velomar

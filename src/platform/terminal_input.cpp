@@ -5,6 +5,8 @@
 #include "base/keys.h"
 #include "platform/cp437.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr char kEsc = '\x1b';
@@ -44,14 +46,24 @@ DecodedInput NeedMore() { return {}; }
 // The number keys of VT220-style sequences, ESC [ n ~.
 uint8_t TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return KeyHome;  // 7 and 8: rxvt
+    case 1:
+    case 7: return KeyHome;  // 7 and 8: rxvt
     case 2: return KeyIns;
     case 3: return KeyDel;
-    case 4: case 8: return KeyEnd;
+    case 4:
+    case 8: return KeyEnd;
     case 5: return KeyPgUp;
     case 6: return KeyPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(KeyF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(KeyF1 + 5 + n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(KeyF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(KeyF1 + 5 + n - 17);
     case 23: return 139;  // F11: scan code 133, + 6
     case 24: return 140;  // F12
     default: return 0;
@@ -163,7 +175,9 @@ DecodedInput DecodeCsi(std::string_view b, bool complete) {
   }
   if (prefix != 0) return SkipOf(used);  // replies to queries
   switch (f) {
-    case '~': case '^': case '@': return KeyOrSkip(TildeKey(p.value[0]), used);
+    case '~':
+    case '^':
+    case '@': return KeyOrSkip(TildeKey(p.value[0]), used);
     case 'a': return KeyAt(KeyUp, used);  // rxvt shifted arrows
     case 'b': return KeyAt(KeyDown, used);
     case 'c': return KeyAt(KeyRight, used);
@@ -274,3 +288,5 @@ std::vector<InputEvent> DecodeAll(std::string_view bytes, const TerminalInputOpt
   }
   return events;
 }
+
+}  // namespace velomar

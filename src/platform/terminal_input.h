@@ -11,6 +11,8 @@
 
 #include "platform/console.h"
 
+namespace velomar {
+
 struct TerminalInputOptions {
   // Characters above ASCII arrive as UTF-8; otherwise each high byte is one
   // Latin-1 character (a terminal in a non-UTF-8 locale).
@@ -39,3 +41,5 @@ DecodedInput DecodeTerminalInput(std::string_view bytes, bool complete, const Te
 
 // Convenience for tests and tools: every event of a complete buffer.
 std::vector<InputEvent> DecodeAll(std::string_view bytes, const TerminalInputOptions& options = {});
+
+}  // namespace velomar

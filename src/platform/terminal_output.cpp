@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velomar {
+
 namespace {
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -387,7 +389,7 @@ class Encoder {
     if (std::string e = ExpandCap(caps_.ech, n); !e.empty()) {
       // After ech the cursor has not moved; what follows the run starts with a move.
       const size_t total = e.size() + (toRowEnd ? 0 : Move(row, col + n).size());
-      if (total < cost) erase = e, cost = total;
+      if (total < cost) erase = e;
     }
     if (erase.empty()) return 0;
     SetLook(ShownOf(next[row][col]));
@@ -494,3 +496,5 @@ void EncodeAttributeReset(const TerminalCaps& caps, TerminalState& state, std::s
   Encoder encoder(caps, state, out);
   encoder.Reset();
 }
+
+}  // namespace velomar

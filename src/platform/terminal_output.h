@@ -12,6 +12,8 @@
 
 #include "platform/console.h"
 
+namespace velomar {
+
 // How the terminal shows the PC's colours.
 enum class ColourDepth : uint8_t {
   None,     // no colours: bold, reverse video and blanks stand in
@@ -106,3 +108,5 @@ void EncodeAttributeReset(const TerminalCaps& caps, TerminalState& state, std::s
 
 // A capability with its parameters filled in and its padding removed.
 std::string ExpandCap(const std::string& cap, int p1 = 0, int p2 = 0);
+
+}  // namespace velomar

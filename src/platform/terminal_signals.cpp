@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace velomar {
+
 namespace {
 
 int wakePipe[2] = {-1, -1};
@@ -239,3 +241,5 @@ void EndBySignal(int sig) {
   raise(sig);
   _exit(128 + sig);
 }
+
+}  // namespace velomar

@@ -6,8 +6,9 @@
 // and the saved tty settings, both safe to do there, before the signal goes on.
 #pragma once
 #include <string>
-
 struct termios;
+
+namespace velomar {
 
 // What the console makes of each signal.
 enum class SignalCourse {
@@ -53,3 +54,5 @@ void StopUntilContinued();
 // Ends the process by `signal` with its default action, the way the sender
 // expects (the terminal must have been restored).
 [[noreturn]] void EndBySignal(int signal);
+
+}  // namespace velomar

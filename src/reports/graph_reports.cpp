@@ -7,15 +7,17 @@
 #include <cmath>
 #include <string>
 
-#include "core/app.h"
 #include "base/dates.h"
 #include "base/real6.h"
+#include "core/app.h"
 #include "core/rides.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "reports/report_selection.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
+
+namespace velomar {
 
 namespace {
 
@@ -63,8 +65,7 @@ struct Running {
 };
 
 const char* const kAccumulatedTitles[] = {"Miles-To-Date", "Hours-To-Date", "Average Speed"};
-const char* const kPerRideTitles[] = {"Daily Miles", "Daily Hours", "Daily Speed", "Daily Weight",
-                                      "Daily Pulse"};
+const char* const kPerRideTitles[] = {"Daily Miles", "Daily Hours", "Daily Speed", "Daily Weight", "Daily Pulse"};
 
 // The scale of one chart.
 struct Chart {
@@ -117,15 +118,17 @@ void DrawFrameAndLabels(const Chart& chart, const char* title, bool accumulated)
     SetColor(kLightGrey);
     SetTextStyle(DefaultFont, VertDir, 1);
     const std::string date = DayNumberToText(ride.rideDate, MMDDYY);
-    const int x = chart.left + static_cast<int>(std::lround(double(i) * chart.xStep)) +
-                  static_cast<int>(0.1 * TextHeight(date));
+    const int x =
+        chart.left + static_cast<int>(std::lround(double(i) * chart.xStep)) + static_cast<int>(0.1 * TextHeight(date));
     OutTextXY(x, GetMaxY() - (TextWidth(date) + 10), date);
   });
 
   SetColor(kRed);
   SetTextStyle(TriplexFont, HorizDir, 2);
-  if (accumulated) SetUserCharSize(3, 4, 4, 3);
-  else SetUserCharSize(1, 1, 4, 3);
+  if (accumulated)
+    SetUserCharSize(3, 4, 4, 3);
+  else
+    SetUserCharSize(1, 1, 4, 3);
   SetTextJustify(CenterText, TopText);
   OutTextXY(GetMaxX() / 2 + 1, TextHeight(title) / 8 + 1, title);
 
@@ -241,7 +244,7 @@ void ShowGraphReport(int chartNumber) {
   SelectReportRides();
   if (CountReportRides() == 0) {
     ShowStandardScreen();
-    ShowNotice(23, 12, kRed, kLightGrey, 2, "  No Rides Match the Criteria  ");
+    ShowNotice(23, 12, kRed, kLightGrey, kDoubleFrame, "  No Rides Match the Criteria  ");
     return;
   }
   const int result = InitGraph();
@@ -280,3 +283,5 @@ void ShowGraphReport(int chartNumber) {
   CloseGraph();
   if (!shown) ShowGraphicsError("Graphics error: " + (reason.empty() ? "the terminal cannot show the chart" : reason));
 }
+
+}  // namespace velomar

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace velomar {
+
 void ShowGraphReport(int chartNumber);
 
 // The pieces ShowGraphReport is made of. They work on the rides marked by the
@@ -14,3 +16,5 @@ void DrawAccumulatedChart(int chartNumber);
 void DrawPerRideChart(int chartNumber);
 // Any other chart number.
 void DrawNoMatches();
+
+}  // namespace velomar

@@ -13,6 +13,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 namespace {
 
 struct Criterion {
@@ -23,12 +25,8 @@ struct Criterion {
 
 // Bike must come first: it is the one list that sets marks, the rest only clear them.
 const Criterion kCriteria[] = {
-    {Bike, "Select Bike", "Bike"},
-    {Start, "Start Location", "Start"},
-    {Finish, "Finish Location", "Finish"},
-    {Route, "Route Location", "Route"},
-    {Weather, "Weather", "Weather"},
-    {User1, "User Def. #1", "User1"},
+    {Bike, "Select Bike", "Bike"},      {Start, "Start Location", "Start"}, {Finish, "Finish Location", "Finish"},
+    {Route, "Route Location", "Route"}, {Weather, "Weather", "Weather"},    {User1, "User Def. #1", "User1"},
     {User2, "User Def. #2", "User2"},
 };
 
@@ -66,11 +64,11 @@ bool ListLeftForAllValues() { return pickLastKey == KeyEsc || pickLastKey == Mou
 // Asks one of the two range questions; true when the rider wants to restrict.
 bool AskRangeQuestion(const char* explanation, const char* prompt) {
   ShowStandardScreen();
-  FillFrame(10, 17, 70, 22, kWhite, kBlue, 2);
+  FillFrame(10, 17, 70, 22, kWhite, kBlue, kDoubleFrame);
   PutCentred(19, kWhite, kBlue, "This option allows you to restrict the graph or report");
   PutCentred(20, kWhite, kBlue, explanation);
   sharedAnswer = false;
-  AskYesNo(25, 13, prompt, 1, sharedAnswer);
+  AskYesNo(25, 13, prompt, kSingleFrame, sharedAnswer);
   return sharedAnswer;
 }
 
@@ -91,9 +89,9 @@ void AskListCriterion(const std::string* items, int selectableCount, const std::
   pickRows = 14;
 
   ShowStandardScreen();
-  FillFrame(48, 5, 73, 7, kWhite, kBlue, 1);
+  FillFrame(48, 5, 73, 7, kWhite, kBlue, kSingleFrame);
   PutBetween(48, 73, 6, kWhite, kBlue, title);
-  FillFrame(2, 3, 42, 23, kWhite, kBlue, 2);
+  FillFrame(2, 3, 42, 23, kWhite, kBlue, kDoubleFrame);
   for (const HelpLine& line : kCriteriaHelp) PutText(4, line.row, kWhite, kBlue, line.text);
 
   // A list with no value to choose has nothing to narrow: it stands for every value.
@@ -135,12 +133,12 @@ void MarkRidesByList(const std::string& listName, int selectableCount) {
 
 void SelectReportRides() {
   ShowStandardScreen();
-  FillFrame(5, 17, 75, 23, kWhite, kBlue, 2);
+  FillFrame(5, 17, 75, 23, kWhite, kBlue, kDoubleFrame);
   PutCentred(19, kWhite, kBlue, "If you respond Y to this prompt, ALL rides will be reported/graphed");
   PutCentred(20, kWhite, kBlue, "Otherwise, you may select the reports to only those rides that");
   PutCentred(21, kWhite, kBlue, "matched certain criteria within a specified time frame.");
   sharedAnswer = false;
-  AskYesNo(30, 13, " Report on ALL RIDES? ", 1, sharedAnswer);
+  AskYesNo(30, 13, " Report on ALL RIDES? ", kSingleFrame, sharedAnswer);
 
   if (sharedAnswer) {
     pickLastKey = KeyEsc;
@@ -164,3 +162,5 @@ void SelectReportRides() {
     reportTo = PickedRide(lastRide);
   }
 }
+
+}  // namespace velomar

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/app.h"
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/app.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
@@ -16,6 +16,8 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/prompts.h"
+
+namespace velomar {
 
 namespace {
 
@@ -95,12 +97,11 @@ std::string RideLine(Kind kind, const RideRecord& ride, RunningValues& values) {
   values.totalMiles += Miles(ride);
   values.totalMinutes += ride.hours * 60L + ride.minutes;
   // A ride without a time adds its miles but leaves the average where it was.
-  if (values.totalMinutes > 0) values.averageSpeed = values.totalMiles / (static_cast<double>(values.totalMinutes) / 60.0);
+  if (values.totalMinutes > 0)
+    values.averageSpeed = values.totalMiles / (static_cast<double>(values.totalMinutes) / 60.0);
 
   switch (kind) {
-    case Kind::Mileage:
-      line += RightAlign(RealToText(values.totalMiles, 2), 14);
-      break;
+    case Kind::Mileage: line += RightAlign(RealToText(values.totalMiles, 2), 14); break;
     case Kind::Hours:
       line += RightAlign(IntToText(values.totalMinutes / 60), 8);
       line += ":";
@@ -117,8 +118,7 @@ std::string RideLine(Kind kind, const RideRecord& ride, RunningValues& values) {
       line += Blanks(6);
       line += RightAlign(IntToText(ride.pulse), 8);
       break;
-    case Kind::All:
-      break;
+    case Kind::All: break;
   }
   return line;
 }
@@ -186,9 +186,9 @@ bool AnyRideMarked() {
 }
 
 void ShowPageFrames(const char* footer) {
-  FillFrame(1, 23, 80, 25, kWhite, kRed, 2);
+  FillFrame(1, 23, 80, 25, kWhite, kRed, kDoubleFrame);
   PutCentred(24, kWhite, kRed, footer);
-  FillFrame(1, 1, 80, 22, kWhite, kBlue, 2);
+  FillFrame(1, 1, 80, 22, kWhite, kBlue, kDoubleFrame);
 }
 
 void ShowReportPages(const KindInfo& info) {
@@ -239,14 +239,14 @@ void ShowAllPages() {
 bool ConfirmPrinting(Kind kind) {
   ShowStandardScreen();
   sharedAnswer = false;
-  AskYesNo(25, 13, " Do you wish to print this report ", 2, sharedAnswer);
+  AskYesNo(25, 13, " Do you wish to print this report ", kDoubleFrame, sharedAnswer);
   if (!sharedAnswer) return false;
   if (!PrinterReady()) {
     if (kind == Kind::All) ShowStandardScreen();
-    ShowNotice(13, 13, kRed, kLightGrey, 2, " Please turn on your printer and try again ");
+    ShowNotice(13, 13, kRed, kLightGrey, kDoubleFrame, " Please turn on your printer and try again ");
     return false;
   }
-  FillFrame(15, 10, 65, 16, kWhite, kRed, 2);
+  FillFrame(15, 10, 65, 16, kWhite, kRed, kDoubleFrame);
   PutCentred(13, kWhite, kRed, "Please Wait - Printing Report");
   UpdateScreen();
   return true;
@@ -309,7 +309,7 @@ void ShowTextReport(const std::string& kind) {
   SelectReportRides();
   if (!AnyRideMarked()) {
     ShowStandardScreen();
-    ShowNotice(23, 12, kRed, kLightGrey, 2, " No Rides Match the Criteria  ");
+    ShowNotice(23, 12, kRed, kLightGrey, kDoubleFrame, " No Rides Match the Criteria  ");
     return;
   }
 
@@ -320,3 +320,5 @@ void ShowTextReport(const std::string& kind) {
   }
   if (ConfirmPrinting(info->kind)) PrintTextReport(kind);
 }
+
+}  // namespace velomar

@@ -2,8 +2,8 @@
 // and the view with the operations on the ride chain and its file.
 #include "rides/ride_commands.h"
 
-#include "core/app.h"
 #include "base/real6.h"
+#include "core/app.h"
 #include "core/rides.h"
 #include "rides/ride_entry.h"
 #include "rides/ride_picker.h"
@@ -11,12 +11,14 @@
 #include "screen/colours.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 void ShowOutOfMemory() {
   ShowStandardScreen();
-  ShowNotice(13, 13, kRed, kLightGrey, 2, "  Out of memory to store new rides  ");
-  ShowNotice(13, 13, kRed, kLightGrey, 2, "  Refer to documentation for instructions!  ");
+  ShowNotice(13, 13, kRed, kLightGrey, kDoubleFrame, "  Out of memory to store new rides  ");
+  ShowNotice(13, 13, kRed, kLightGrey, kDoubleFrame, "  Refer to documentation for instructions!  ");
 }
 
 // A ride can be saved only with a distance and a riding time.
@@ -49,7 +51,7 @@ void AddRideCommand() {
 
 bool EditRideCommand() {
   if (firstRide == nullptr) {
-    ShowNotice(25, 13, kRed, kLightGrey, 2, " Currently no rides to edit ");
+    ShowNotice(25, 13, kRed, kLightGrey, kDoubleFrame, " Currently no rides to edit ");
     return true;
   }
   PickRide();
@@ -93,3 +95,5 @@ void DeleteRideCommand() {
     sharedAnswer = false;
   }
 }
+
+}  // namespace velomar

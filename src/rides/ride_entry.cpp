@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 
-#include "core/app.h"
 #include "base/dates.h"
 #include "base/real6.h"
+#include "core/app.h"
 #include "core/journal.h"
 #include "core/rides.h"
 #include "screen/colours.h"
@@ -16,6 +16,8 @@
 #include "widgets/option_menu.h"
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
+
+namespace velomar {
 
 namespace {
 
@@ -37,17 +39,28 @@ enum RideOption : int16_t {
 };
 
 const std::array<const char*, 14> kOptionTexts = {
-    "  Date            ", "  Bike            ", "  Miles           ", "  Time            ",
-    "  Start Location  ", "  Ending Location ", "  Route           ", "  Weather         ",
-    "  User Defined 1  ", "  user deFined 2  ", "  weiGht          ", "  Pulse           ",
-    "  saVe            ", "  Quit            ",
+    "  Date            ", "  Bike            ", "  Miles           ", "  Time            ", "  Start Location  ",
+    "  Ending Location ", "  Route           ", "  Weather         ", "  User Defined 1  ", "  user deFined 2  ",
+    "  weiGht          ", "  Pulse           ", "  saVe            ", "  Quit            ",
 };
 
 const std::array<const char*, 16> kInstructions = {
-    "      IMPORTANT",        "The program will not",   "allow saving the ride", "data for this ride as",
-    "long as any data items", "are highlighted in red", "",                      "If any items show the",
-    "phrase ADD NEW ITEM,",   "then you have not yet",  "defined a default",     "value for this type of",
-    "item.",                  "",                       "Arrow up and down then", "press ENTER to select.",
+    "      IMPORTANT",
+    "The program will not",
+    "allow saving the ride",
+    "data for this ride as",
+    "long as any data items",
+    "are highlighted in red",
+    "",
+    "If any items show the",
+    "phrase ADD NEW ITEM,",
+    "then you have not yet",
+    "defined a default",
+    "value for this type of",
+    "item.",
+    "",
+    "Arrow up and down then",
+    "press ENTER to select.",
 };
 
 // One summary row per list attribute, in the rows of the menu options that edit them.
@@ -96,16 +109,16 @@ void BuildOptionMenu(MenuRecord& menu) {
   for (size_t i = 0; i < kOptionTexts.size(); ++i) menu.items[i] = kOptionTexts[i];
   menu.itemCount = static_cast<int16_t>(kOptionTexts.size());
   menu.columns = 1;
-  menu.markStyle = 4;
+  menu.markStyle = MarkHotLetter;
   menu.menuColumn = 3;
   menu.menuRow = 3;
-  menu.frameStyle = 5;
+  menu.frameStyle = kBarFrame;
   menu.gap = 1;
-  menu.hiFore = 14;
-  menu.hiBack = 6;
-  menu.fore = 7;
-  menu.back = 1;
-  menu.frameFore = 14;
+  menu.hiFore = kYellow;
+  menu.hiBack = kBrown;
+  menu.fore = kLightGrey;
+  menu.back = kBlue;
+  menu.frameFore = kYellow;
   menu.allowEsc = true;
 }
 
@@ -156,30 +169,30 @@ void ShowSummary(const RideRecord& ride) {
 }
 
 void ShowInstructions() {
-  OpenWindow(54, 3, 78, 22, kWhite, kBlue, 5);
+  OpenWindow(54, 3, 78, 22, kWhite, kBlue, kWithShadow + kBlankFrame);
   for (size_t i = 0; i < kInstructions.size(); ++i)
     PutText(56, 5 + static_cast<int>(i), kWhite, kBlue, kInstructions[i]);
 }
 
 void ShowEditingHelp(int bottomRow) {
-  FillFrame(10, 16, 70, bottomRow, kWhite, kBlue, 1);
+  FillFrame(10, 16, 70, bottomRow, kWhite, kBlue, kSingleFrame);
   PutCentred(18, kWhite, kBlue, "HOME key to move to beginning of input line");
   PutCentred(20, kWhite, kBlue, "INSERT key toggles input/overstrike mode");
 }
 
 void ShowValueScreen(const std::string& question) {
   ShowStandardScreen();
-  FillFrame(15, 5, 65, 9, kWhite, kBlue, 1);
+  FillFrame(15, 5, 65, 9, kWhite, kBlue, kSingleFrame);
   PutCentred(7, kWhite, kBlue, question);
   ShowEditingHelp(22);
 }
 
 // Asks one whole number and stores it when the prompt was not abandoned.
-int16_t AskWholeNumber(const std::string& question, const std::string& prompt, int column, int width,
-                       int16_t start, int16_t minValue, int16_t maxValue, bool& taken) {
+int16_t AskWholeNumber(const std::string& question, const std::string& prompt, int column, int width, int16_t start,
+                       int16_t minValue, int16_t maxValue, bool& taken) {
   ShowValueScreen(question);
   int16_t value = start;
-  AskInteger(column, 13, width, prompt, 1, value, minValue, maxValue);
+  AskInteger(column, 13, width, prompt, kSingleFrame, value, minValue, maxValue);
   taken = askLastKey != KeyEsc;
   askLastKey = 0;
   return value;
@@ -188,27 +201,26 @@ int16_t AskWholeNumber(const std::string& question, const std::string& prompt, i
 void AskMiles(RideRecord& ride) {
   ShowValueScreen(" Please input the mileage for this ride ");
   Real6 value = ride.miles;
-  AskReal(30, 13, 5, " Mileage ", 1, value, Real6{}, Real6{});
+  AskReal(30, 13, 5, " Mileage ", kSingleFrame, value, Real6{}, Real6{});
   if (askLastKey != KeyEsc) ride.miles = value;
   askLastKey = 0;
 }
 
 void AskTime(RideRecord& ride) {
   bool taken = false;
-  int16_t hours = AskWholeNumber(" Please input the hours to complete this ride ", " Hours ", 34, 2, ride.hours,
-                                 0, 24, taken);
+  int16_t hours =
+      AskWholeNumber(" Please input the hours to complete this ride ", " Hours ", 34, 2, ride.hours, 0, 24, taken);
   if (taken) ride.hours = static_cast<uint8_t>(hours);
   // The minutes are asked even when the hours were left with Esc.
-  int16_t minutes = AskWholeNumber(" Please input the minutes to complete this ride ", " Minutes ", 32, 2,
-                                   ride.minutes, 0, 59, taken);
+  int16_t minutes = AskWholeNumber(" Please input the minutes to complete this ride ", " Minutes ", 32, 2, ride.minutes,
+                                   0, 59, taken);
   if (taken) ride.minutes = static_cast<uint8_t>(minutes);
 }
 
 void AskWeight(RideRecord& ride) {
   bool taken = false;
   int16_t start = ride.weight < 0 ? int16_t{0} : ride.weight;
-  int16_t weight =
-      AskWholeNumber(" Please input your weight for this ride ", " Weight ", 34, 3, start, 0, 999, taken);
+  int16_t weight = AskWholeNumber(" Please input your weight for this ride ", " Weight ", 34, 3, start, 0, 999, taken);
   if (taken) ride.weight = weight;
 }
 
@@ -222,7 +234,7 @@ void AskPulse(RideRecord& ride) {
 void AskDate(RideRecord& ride) {
   ShowStandardScreen();
   ShowEditingHelp(22);
-  FillFrame(30, 12, 50, 14, kWhite, kBlue, 1);
+  FillFrame(30, 12, 50, 14, kWhite, kBlue, kSingleFrame);
   PutText(32, 13, kWhite, kBlue, " Date ");
   Create_Tables(1);
   Activate_Table(1);
@@ -289,8 +301,8 @@ void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute
   pickColumn = 52;
   pickRow = 6;
   pickWidth = 20;
-  pickFrameFore = 15;
-  FillFrame(52, 3, 77, 5, kWhite, kBlue, 1);
+  pickFrameFore = kWhite;
+  FillFrame(52, 3, 77, 5, kWhite, kBlue, kSingleFrame);
   PutBetween(52, 77, 4, kWhite, kBlue, title);
 
   if (listCount == 0) {
@@ -345,3 +357,5 @@ void EnterRide(bool /*editMode: the form is the same for adding and editing*/, R
   keptCopy = nullptr;
   sharedAnswer = choice == OptionSave;
 }
+
+}  // namespace velomar

@@ -6,13 +6,15 @@
 #include <string>
 #include <utility>
 
-#include "core/app.h"
 #include "base/dates.h"
+#include "core/app.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
+
+namespace velomar {
 
 namespace {
 
@@ -67,9 +69,9 @@ void BuildGroup(RideGroup& group, RideRecord*& cursor) {
 
 void ShowPickerScreen() {
   PaintScreen(1, 1, 80, 25, kBlue, kLightGrey, 178);
-  FillFrame(4, 2, 43, 5, kWhite, kRed, 2);
+  FillFrame(4, 2, 43, 5, kWhite, kRed, kDoubleFrame);
   PutBetween(4, 43, 3, kWhite, kRed, kProgramTitle);
-  FillFrame(2, 7, 45, 22, kWhite, kBlue, 2);
+  FillFrame(2, 7, 45, 22, kWhite, kBlue, kDoubleFrame);
   for (const auto& [row, text] : kHelpLines) PutText(4, row, kWhite, kBlue, text);
 }
 
@@ -80,7 +82,7 @@ void PickRide() {
   pickRow = 2;
   pickWidth = 12;
   pickRows = 21;
-  pickFrameFore = 15;
+  pickFrameFore = kWhite;
 
   if (firstRide == nullptr) return;
   if (firstRide == lastRide) {
@@ -108,3 +110,5 @@ void PickRide() {
     backward = group.entries[chosen] == kEarlierRides;
   }
 }
+
+}  // namespace velomar

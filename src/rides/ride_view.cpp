@@ -5,15 +5,17 @@
 #include <array>
 #include <string>
 
-#include "core/app.h"
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/app.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/entry_form.h"
 #include "widgets/prompts.h"
+
+namespace velomar {
 
 namespace {
 
@@ -66,15 +68,15 @@ std::array<std::string, kFieldCount> FieldTexts(const RideRecord& ride) {
 void ShowRide() {
   bool deleteMode = sharedAnswer;
   if (currentRide == nullptr || firstRide == nullptr) {
-    if (!deleteMode) ShowNotice(25, 13, kRed, kLightGrey, 2, " Currently no rides to view ");
+    if (!deleteMode) ShowNotice(25, 13, kRed, kLightGrey, kDoubleFrame, " Currently no rides to view ");
     return;
   }
   const RideRecord& ride = *currentRide;
 
   ShowStandardScreen();
-  FillFrame(15, 21, 65, 23, kWhite, kBlue, 1);
+  FillFrame(15, 21, 65, 23, kWhite, kBlue, kSingleFrame);
   PutCentred(22, kWhite, kBlue, "Press any key or mouse button to continue");
-  FillFrame(5, 3, 75, 19, kWhite, kBlue, 2);
+  FillFrame(5, 3, 75, 19, kWhite, kBlue, kDoubleFrame);
 
   std::array<std::string, kFieldCount> texts = FieldTexts(ride);
   Create_Fields(kFieldCount);
@@ -101,9 +103,11 @@ void ShowRide() {
 
   if (deleteMode) {
     sharedAnswer = false;
-    AskYesNo(30, 13, "Delete this ride ", 1, sharedAnswer);
+    AskYesNo(30, 13, "Delete this ride ", kSingleFrame, sharedAnswer);
   } else {
     GetEvent();
   }
   Dispose_fields();
 }
+
+}  // namespace velomar

@@ -2,6 +2,8 @@
 // foreground + 16 * background (see Attr in screen.h).
 #pragma once
 
+namespace velomar {
+
 constexpr int kBlack = 0;
 constexpr int kBlue = 1;
 constexpr int kGreen = 2;
@@ -18,3 +20,5 @@ constexpr int kLightRed = 12;
 constexpr int kLightMagenta = 13;
 constexpr int kYellow = 14;
 constexpr int kWhite = 15;
+
+}  // namespace velomar

@@ -9,6 +9,9 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/printer.h"
+#include "screen/colours.h"
+
+namespace velomar {
 
 CellGrid videoMemory;
 int horizontalMouseSensitivity = 1;
@@ -51,7 +54,7 @@ namespace {
 // cursor home in its normal shape.
 void ClearTextScreen() {
   for (auto& row : videoMemory)
-    for (auto& cell : row) cell = Cell{' ', 0x07};
+    for (auto& cell : row) cell = Cell{' ', Attr(kLightGrey, kBlack)};
   cursorCol = cursorRow = 1;
   cursorShape = CursorShape::Normal;
 }
@@ -106,11 +109,11 @@ void ClearBlock(int col1, int row1, int col2, int row2, int fg, int bg) {
 
 FrameChars FrameCharsOf(int style) {
   switch (style) {
-    case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
-    case 1: return {218, 191, 192, 217, 196, 179};
-    case 2: return {201, 187, 200, 188, 205, 186};
-    case 3: return {214, 183, 211, 189, 196, 186};
-    case 4: return {213, 184, 212, 190, 205, 179};
+    case kBlankFrame: return {' ', ' ', ' ', ' ', ' ', ' '};
+    case kSingleFrame: return {218, 191, 192, 217, 196, 179};
+    case kDoubleFrame: return {201, 187, 200, 188, 205, 186};
+    case kSingleAcrossDoubleDown: return {214, 183, 211, 189, 196, 186};
+    case kDoubleAcrossSingleDown: return {213, 184, 212, 190, 205, 179};
     default: {
       const auto ch = static_cast<uint8_t>(style);
       return {ch, ch, ch, ch, ch, ch};
@@ -181,14 +184,14 @@ bool PushWindow(int col1, int row1, int col2, int row2, bool shadow) {
 
 void DrawShadow(int col1, int row1, int col2, int row2) {
   if (col1 <= 1) return;
-  const uint8_t attr = Attr(8, 0);
+  const uint8_t attr = Attr(kDarkGrey, kBlack);
   for (int row = row1 + 1; row <= row2 + 1; ++row) Put(col1 - 1, row, 219, attr);
   for (int col = col1 - 1; col <= col2 - 1; ++col) Put(col, row2 + 1, 219, attr);
 }
 
 bool OpenAnyWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style, bool growing) {
-  const bool shadow = style >= 5 && style <= 9;
-  const int frameStyle = shadow ? style - 5 : style;
+  const bool shadow = style >= kWithShadow && style <= kWithShadow + kDoubleAcrossSingleDown;
+  const int frameStyle = shadow ? style - kWithShadow : style;
   if (!PushWindow(col1, row1, col2, row2, shadow)) return false;
   if (shadow) DrawShadow(col1, row1, col2, row2);
   if (growing)
@@ -247,16 +250,17 @@ void SaveBlock(int col1, int row1, int col2, int row2, ScreenBlock& block) {
   block.row2 = row2;
   block.cells.clear();
   for (int row = row1; row <= row2; ++row)
-    for (int col = col1; col <= col2; ++col)
-      block.cells.push_back(OnScreen(col, row) ? CellAt(col, row) : Cell{});
+    for (int col = col1; col <= col2; ++col) block.cells.push_back(OnScreen(col, row) ? CellAt(col, row) : Cell{});
 }
 
 void RestoreBlock(int col1, int row1, int col2, int row2, const ScreenBlock& block) {
   const int width = block.col2 - block.col1 + 1;
   for (int row = std::max(row1, block.row1); row <= std::min(row2, block.row2); ++row)
     for (int col = std::max(col1, block.col1); col <= std::min(col2, block.col2); ++col)
-      if (OnScreen(col, row))
-        CellAt(col, row) = block.cells[static_cast<size_t>((row - block.row1) * width + (col - block.col1))];
+      if (OnScreen(col, row)) {
+        const int index = (row - block.row1) * width + (col - block.col1);  // at most 80 x 25
+        CellAt(col, row) = block.cells[static_cast<size_t>(index)];
+      }
 }
 
 int ScreenRows() { return kScreenRows; }
@@ -339,8 +343,7 @@ void WaitEventOrTime(int ms) {
   for (int step = 0; step < steps; ++step) {
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(100);
     for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
       const InputEvent e = TheConsole().ReadEvent(static_cast<int>(std::max<long long>(left, 0)));
       if (e.kind == InputEvent::MouseMove) {
         // Not a move for anyone; only where the next wait starts measuring from.
@@ -470,3 +473,5 @@ char HotLetter(const std::string& text) {
     if (c >= 'A' && c <= 'Z') return c;
   return 0;
 }
+
+}  // namespace velomar

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "base/keys.h"
+#include "platform/console.h"
+
+namespace velomar {
 
 // ---- start and end -------------------------------------------------------
 // Binds the screen to the console, clears video memory, notes the cursor.
@@ -32,8 +34,12 @@ void ClearBlock(int col1, int row1, int col2, int row2, int fg, int bg);
 void PaintScreen(int col1, int row1, int col2, int row2, int fg, int bg, uint8_t fillChar);
 
 // ---- frames and windows ----------------------------------------------------
-// Frame styles: 0 blanks; 1 single line; 2 double; 3 single across, double down;
-// 4 double across, single down; any other value: that character all round.
+// Frame styles; any other value draws that character all round.
+constexpr int kBlankFrame = 0;
+constexpr int kSingleFrame = 1;
+constexpr int kDoubleFrame = 2;
+constexpr int kSingleAcrossDoubleDown = 3;
+constexpr int kDoubleAcrossSingleDown = 4;
 void DrawFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style);
 void FillFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style);
 void GrowFrame(int col1, int row1, int col2, int row2, int fg, int bg, int style);
@@ -45,7 +51,8 @@ struct FrameChars {
 FrameChars FrameCharsOf(int style);
 
 // Window styles 0-4 are the frame styles, 5-9 the same with a shadow
-// (character 219, colour 8 on 0) one column left and one row below, unless at column 1.
+// (character 219, dark grey on black) one column left and one row below, unless at column 1.
+constexpr int kWithShadow = 5;  // added to a frame style
 // The stack is 10 deep; a push beyond that is refused and returns false.
 bool OpenWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style);
 bool OpenGrowingWindow(int col1, int row1, int col2, int row2, int fg, int bg, int style);
@@ -105,8 +112,8 @@ std::string CentreAlign(const std::string& text, int width, char fill = ' ');
 std::string IntToText(long value);
 // Rounded to `decimals` places, no leading blanks, a minus sign when negative.
 std::string RealToText(double value, int decimals);
-long TextToInt(const std::string& text);   // 0 if empty or invalid
-long TextToLong(const std::string& text);  // 0 if empty or invalid
+long TextToInt(const std::string& text);     // 0 if empty or invalid
+long TextToLong(const std::string& text);    // 0 if empty or invalid
 double TextToReal(const std::string& text);  // 0 if empty or invalid
 // A number as TextToReal reads it: optional sign, digits with an optional
 // point, optional exponent.
@@ -114,3 +121,5 @@ bool IsNumberText(const std::string& text);
 
 // The first capital letter A-Z of a text, or 0 when it has none.
 char HotLetter(const std::string& text);
+
+}  // namespace velomar

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "base/program_exit.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
+
+namespace velomar {
 
 namespace {
 
@@ -38,9 +41,9 @@ struct FormField {
 };
 
 struct FormTable {
-  int activeFore = 15, activeBack = 1;
-  int inactiveFore = 1, inactiveBack = 7;
-  int messageFore = 14, messageBack = 4;
+  int activeFore = kWhite, activeBack = kBlue;
+  int inactiveFore = kBlue, inactiveBack = kLightGrey;
+  int messageFore = kYellow, messageBack = kRed;
   int current = 1;
   bool escAllowed = true;
   bool fieldsCreated = false;
@@ -62,7 +65,7 @@ long recordsLeft = -1;
 // ---- failures --------------------------------------------------------------
 
 [[noreturn]] void FormFailure(const std::string& message) {
-  PutText(1, 12, 0, 7, message);
+  PutText(1, 12, kBlack, kLightGrey, message);
   GetEvent();
   throw ProgramExit{kFormErrorExitCode, ""};
 }
@@ -121,15 +124,11 @@ char PictureAt(const std::string& picture, int n) {
 bool Accepts(char pictureChar, KeyCode key) {
   const bool letter = (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
   switch (pictureChar) {
-    case '#':
-      return (key >= '0' && key <= '9') || key == '-' || key == '.' || key == 'E' || key == 'e';
-    case '@':
-      return letter || key == ' ' || key == ',' || key == '.' || key == ':' || key == ';';
+    case '#': return (key >= '0' && key <= '9') || key == '-' || key == '.' || key == 'E' || key == 'e';
+    case '@': return letter || key == ' ' || key == ',' || key == '.' || key == ':' || key == ';';
     case '*':
-    case '!':
-      return key >= 32 && key <= 126;
-    default:
-      return false;
+    case '!': return key >= 32 && key <= 126;
+    default: return false;
   }
 }
 
@@ -525,3 +524,5 @@ void Dispose_fields() {
   HideFieldMessage(table);
   table = FormTable{};
 }
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 #include "base/dates.h"
 #include "base/keys.h"
 
+namespace velomar {
+
 constexpr int MaxInputFields = 40;
 constexpr int MaxFormTables = 10;
 
@@ -17,8 +19,8 @@ void Create_Fields(int count);
 void Add_Field(int id, int up, int down, int left, int right, int column, int row);
 void Add_Message(int id, int column, int row, const std::string& text);
 void Set_Text_Field(int id, std::string& variable, const std::string& picture);
-void Set_Date_Field(int id, DayNumber& variable, DateFormat format, const std::string& picture,
-                    int32_t minimum, int32_t maximum);
+void Set_Date_Field(int id, DayNumber& variable, DateFormat format, const std::string& picture, int32_t minimum,
+                    int32_t maximum);
 void Show_Fields();
 void Edit_Fields(int start);
 void Dispose_fields();
@@ -45,3 +47,5 @@ struct FieldStep {
   FieldAction action = FieldAction::None;
 };
 FieldStep FieldKeyStep(const std::string& picture, FieldEdit edit, KeyCode key);
+
+}  // namespace velomar

@@ -8,7 +8,10 @@
 #include <new>
 
 #include "base/program_exit.h"
+#include "screen/colours.h"
 #include "screen/screen.h"
+
+namespace velomar {
 
 int menuLeft, menuTop, menuFrameStyle, menuGap;
 int menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack, menuFrameFore;
@@ -19,24 +22,24 @@ void (*menuKeyHook)(KeyCode&, int, int) = nullptr;
 void InitMenuBarSettings() {
   menuLeft = 1;
   menuTop = 1;
-  menuFrameStyle = 1;
+  menuFrameStyle = kSingleFrame;
   menuGap = 2;
   if (ColourScreen()) {
-    menuFore = 14;
-    menuBack = 1;
-    menuHotFore = 11;
-    menuBarHiBack = 4;
-    menuHiFore = 14;
-    menuSubHiBack = 4;
-    menuFrameFore = 3;
+    menuFore = kYellow;
+    menuBack = kBlue;
+    menuHotFore = kLightCyan;
+    menuBarHiBack = kRed;
+    menuHiFore = kYellow;
+    menuSubHiBack = kRed;
+    menuFrameFore = kCyan;
   } else {
-    menuFore = 7;
-    menuBack = 0;
-    menuHotFore = 15;
-    menuBarHiBack = 7;
-    menuHiFore = 0;
-    menuSubHiBack = 7;
-    menuFrameFore = 7;
+    menuFore = kLightGrey;
+    menuBack = kBlack;
+    menuHotFore = kWhite;
+    menuBarHiBack = kLightGrey;
+    menuHiFore = kBlack;
+    menuSubHiBack = kLightGrey;
+    menuFrameFore = kLightGrey;
   }
   menuLeftPointer = 16;
   menuRightPointer = 17;
@@ -82,11 +85,11 @@ struct Junctions {
 
 Junctions JunctionsOf(int style) {
   switch (style) {
-    case 1: return {194, 193, 180, 191, 217, 196};
-    case 2: return {203, 202, 185, 187, 188, 205};
+    case kSingleFrame: return {194, 193, 180, 191, 217, 196};
+    case kDoubleFrame: return {203, 202, 185, 187, 188, 205};
     // Mixed styles: the bar's border runs across, the pull-down's sides down.
-    case 3: return {210, 208, 182, 183, 189, 196};
-    case 4: return {209, 207, 181, 184, 190, 205};
+    case kSingleAcrossDoubleDown: return {210, 208, 182, 183, 189, 196};
+    case kDoubleAcrossSingleDown: return {209, 207, 181, 184, 190, 205};
     default: return {' ', ' ', ' ', ' ', ' ', ' '};
   }
 }
@@ -99,7 +102,7 @@ struct Menu {
   ScreenBlock saved;
   MenuBarState state;
 
-  bool Framed() const { return menuFrameStyle != 0; }
+  bool Framed() const { return menuFrameStyle != kBlankFrame; }
   int Right() const { return menuLeft + width; }
   int LabelRow() const { return Framed() ? menuTop + 1 : menuTop; }
   int PullDownTop() const { return Framed() ? menuTop + 2 : menuTop + 1; }
@@ -129,8 +132,7 @@ void Parse(const MenuDefinition& definition, Menu& menu) {
     if (slot == 0) return;
     MainSlot& main = menu.mains[slot];
     main.maxLen = 0;
-    for (int s = 1; s <= main.subCount; ++s)
-      main.maxLen = std::max(main.maxLen, static_cast<int>(main.subs[s].size()));
+    for (int s = 1; s <= main.subCount; ++s) main.maxLen = std::max(main.maxLen, static_cast<int>(main.subs[s].size()));
   };
   for (int e = 0; e < kMenuDefinitionEntries && !ended; ++e) {
     const std::string text = definition[e].substr(0, kTextLength);
@@ -428,3 +430,5 @@ void MenuBar(const MenuDefinition& definition, MenuChoice& choice) {
   choice.mainPick = chosen ? static_cast<uint8_t>(state.mainPick) : 0;
   choice.subPick = static_cast<uint8_t>(state.subPick);
 }
+
+}  // namespace velomar

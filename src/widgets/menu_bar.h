@@ -7,6 +7,8 @@
 
 #include "base/keys.h"
 
+namespace velomar {
+
 constexpr int kMenuDefinitionEntries = 60;
 using MenuDefinition = std::string[kMenuDefinitionEntries];  // texts of up to 30 characters
 
@@ -47,3 +49,5 @@ struct MenuBarState {
   bool barRedrawn = false;  // Esc shut the pull-down: the whole bar is drawn again
 };
 MenuBarState MenuBarStep(const MenuBarShape& shape, MenuBarState state, KeyCode key);
+
+}  // namespace velomar

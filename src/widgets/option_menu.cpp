@@ -7,14 +7,16 @@
 
 #include "screen/screen.h"
 
+namespace velomar {
+
 void InitMenu(MenuRecord& menu) {
   const bool colour = ColourScreen();
   menu = MenuRecord{};
-  menu.hiFore = 15;
-  menu.hiBack = colour ? 4 : 0;
-  menu.fore = 7;
-  menu.back = colour ? 1 : 0;
-  menu.frameFore = colour ? 12 : 15;
+  menu.hiFore = kWhite;
+  menu.hiBack = colour ? kRed : kBlack;
+  menu.fore = kLightGrey;
+  menu.back = colour ? kBlue : kBlack;
+  menu.frameFore = colour ? kLightRed : kWhite;
 }
 
 namespace {
@@ -27,15 +29,15 @@ constexpr uint8_t kPointerChar = 16;
 // The columns a frame style adds across: two frame sides, the bar style's one,
 // or two sides and the shadow.
 int FrameExtra(int style) {
-  if (style >= 1 && style <= 4) return 2;
-  if (style == 5) return 1;
-  if (style >= 6 && style <= 9) return 3;
+  if (style >= kSingleFrame && style <= kDoubleAcrossSingleDown) return 2;
+  if (style == kBarFrame) return 1;
+  if (style >= kWithShadow + kSingleFrame && style <= kWithShadow + kDoubleAcrossSingleDown) return 3;
   return 0;
 }
 
 int FrameRows(int style) {
-  if (style == 0) return 0;
-  return style <= 5 ? 2 : 3;
+  if (style == kBlankFrame) return 0;
+  return style <= kBarFrame ? 2 : 3;
 }
 
 // The menu as it will be shown, worked out from the caller's record.
@@ -48,7 +50,7 @@ struct MenuLayout {
   int width = 0;  // L, the width of every option
   int W = 0;
   int left = 0, top = 0, right = 0, bottom = 0;
-  int headRows = 0;  // H
+  int headRows = 0;   // H
   int frameRows = 0;  // F
 };
 
@@ -127,7 +129,8 @@ void FitDown(MenuLayout& k) {
   k.frameRows = FrameRows(k.style);
   const bool hasTitle = !m.title.empty();
   const bool hasTopic = !m.topic.empty();
-  k.headRows = (hasTitle ? 1 : 0) + (hasTopic ? 1 : 0) + (hasTitle || hasTopic ? 1 : 0) + (k.style == 5 ? 1 : 0);
+  k.headRows =
+      (hasTitle ? 1 : 0) + (hasTopic ? 1 : 0) + (hasTitle || hasTopic ? 1 : 0) + (k.style == kBarFrame ? 1 : 0);
   const int spacer = k.headRows > 0 ? 1 : 0;
   int R = (k.count + k.columns - 1) / k.columns;
   int T = k.frameRows + R + k.headRows + spacer;
@@ -136,7 +139,7 @@ void FitDown(MenuLayout& k) {
     T = screenRows;
   }
 
-  const bool shadowed = k.style >= 5;
+  const bool shadowed = k.style >= kWithShadow;
   int top = m.menuRow;
   if (top == 0) top = (screenRows - T) / 2 + 1;
   int bottom = top + T - (shadowed ? 2 : 1);
@@ -154,7 +157,7 @@ void Prepare(const MenuRecord& menu, MenuLayout& k) {
   k.m = menu;
   k.count = std::clamp<int>(k.m.itemCount, 0, kMaxOptions);
   k.columns = std::max<int>(k.m.columns, 1);
-  k.style = k.m.frameStyle <= 9 ? k.m.frameStyle : 0;
+  k.style = k.m.frameStyle <= kWithShadow + kDoubleAcrossSingleDown ? k.m.frameStyle : kBlankFrame;
   MarkOptions(k);
   FitAcross(k);
   FitDown(k);
@@ -199,17 +202,18 @@ void DrawMenu(const MenuLayout& k, bool opened) {
   const MenuRecord& m = k.m;
   if (!opened) {
     ClearBlock(k.left, k.top, k.right, k.bottom, m.fore, m.back);
-    if (k.style >= 5 && k.left > 1) {
-      ClearBlock(k.left - 1, k.top + 1, k.left - 1, k.bottom + 1, 0, 0);
-      ClearBlock(k.left, k.bottom + 1, k.left + k.W - 2, k.bottom + 1, 0, 0);
+    if (k.style >= kWithShadow && k.left > 1) {
+      ClearBlock(k.left - 1, k.top + 1, k.left - 1, k.bottom + 1, kBlack, kBlack);
+      ClearBlock(k.left, k.bottom + 1, k.left + k.W - 2, k.bottom + 1, kBlack, kBlack);
     }
   }
-  if (k.style >= 1 && k.style <= 4)
+  if (k.style >= kSingleFrame && k.style <= kDoubleAcrossSingleDown)
     DrawFrame(k.left, k.top, k.right, k.bottom, m.frameFore, m.back, k.style);
-  else if (k.style >= 6)
-    DrawFrame(k.left, k.top, k.right, k.bottom, m.frameFore, m.back, k.style - 5);
-  else if (k.style == 5) {
-    const auto across = static_cast<size_t>(k.right - k.left + 1);
+  else if (k.style > kBarFrame)
+    DrawFrame(k.left, k.top, k.right, k.bottom, m.frameFore, m.back, k.style - kWithShadow);
+  else if (k.style == kBarFrame) {
+    const int cells = k.right - k.left + 1;
+    const auto across = static_cast<size_t>(cells);
     PutText(k.left, k.top, m.frameFore, m.back, std::string(across, static_cast<char>(kBarChar)));
     PutText(k.left, k.top + k.headRows - 1, m.frameFore, m.back, std::string(across, static_cast<char>(kLineChar)));
   }
@@ -217,7 +221,7 @@ void DrawMenu(const MenuLayout& k, bool opened) {
   const int titleRow = k.frameRows == 0 ? k.top : k.top + 1;
   if (!m.title.empty()) PutBetween(k.left, k.right, titleRow, m.hiFore, m.back, m.title);
   if (!m.topic.empty()) {
-    const int topicRow = m.title.empty() && k.style != 5 ? titleRow : titleRow + 1;
+    const int topicRow = m.title.empty() && k.style != kBarFrame ? titleRow : titleRow + 1;
     PutBetween(k.left, k.right, topicRow, m.hiFore, m.back, m.topic);
   }
   for (int i = 1; i <= k.count; ++i) DrawOption(k, i, false);
@@ -329,3 +333,5 @@ void ShowMenu(const MenuRecord& menu, bool remove, int16_t& menuChoice, int16_t&
   SetCursorShape(cursorShape);
   if (opened) CloseWindow();
 }
+
+}  // namespace velomar

@@ -4,7 +4,16 @@
 #include <string>
 
 #include "base/keys.h"
+#include "screen/colours.h"
+#include "screen/screen.h"
 
+namespace velomar {
+
+// A menu style beside the frame and window styles: a bar above the title, a line
+// under it, and the shadow.
+constexpr int kBarFrame = kWithShadow + kBlankFrame;
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier): __i0 is the loop of the copy the compiler writes for items.
 struct MenuRecord {
   std::string title;      // up to 40 characters
   std::string topic;      // up to 40 characters
@@ -13,10 +22,10 @@ struct MenuRecord {
   uint8_t columns = 1;
   uint8_t markStyle = 1;  // 0 none, 1 number, 2 letter, 3 function key, 4 hot letter
   uint8_t menuColumn = 0, menuRow = 0;
-  uint8_t frameStyle = 5;
-  uint8_t hiFore = 15, hiBack = 4;
-  uint8_t fore = 7, back = 1;
-  uint8_t frameFore = 12;
+  uint8_t frameStyle = kBarFrame;
+  uint8_t hiFore = kWhite, hiBack = kRed;
+  uint8_t fore = kLightGrey, back = kBlue;
+  uint8_t frameFore = kLightRed;
   uint8_t gap = 5;
   bool allowEsc = true;
   void (*keyHook)(KeyCode& key, int menuChoice, int& code) = nullptr;
@@ -43,3 +52,5 @@ struct OptionMenuState {
   bool ended = false;
 };
 OptionMenuState OptionMenuStep(const OptionMenuShape& shape, OptionMenuState state, KeyCode key);
+
+}  // namespace velomar

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "screen/colours.h"
 #include "screen/screen.h"
+
+namespace velomar {
 
 int pickColumn;
 bool pickAnchorLeft;
@@ -28,14 +31,14 @@ void InitPickListSettings() {
   pickRow = 0;
   pickRows = 0;
   pickWidth = 0;
-  pickFrameStyle = 1;
-  pickFrameFore = colour ? 14 : 15;
-  pickFrameBack = colour ? 1 : 0;
-  pickFore = 7;
-  pickBack = colour ? 1 : 0;
-  pickHotFore = 15;
-  pickHiFore = 15;
-  pickHiBack = colour ? 4 : 0;
+  pickFrameStyle = kSingleFrame;
+  pickFrameFore = colour ? kYellow : kWhite;
+  pickFrameBack = colour ? kBlue : kBlack;
+  pickFore = kLightGrey;
+  pickBack = colour ? kBlue : kBlack;
+  pickHotFore = kWhite;
+  pickHiFore = kWhite;
+  pickHiBack = colour ? kRed : kBlack;
   pickLeftPointer = 16;
   pickRightPointer = 17;
   pickMarkChar = 251;
@@ -97,7 +100,8 @@ void DrawItem(const PickState& s, int n, bool highlighted) {
     return;
   }
   PutText(s.left + 1, row, pickFore, pickBack, std::string(" ") + mark + " " + text + " ");
-  if (const int pos = HotPosition(s, n)) PutText(s.left + 3 + pos, row, pickHotFore, pickBack, std::string(1, HotOf(s, n)));
+  if (const int pos = HotPosition(s, n))
+    PutText(s.left + 3 + pos, row, pickHotFore, pickBack, std::string(1, HotOf(s, n)));
 }
 
 void DrawArrows(const PickState& s) {
@@ -311,3 +315,5 @@ void ShowPickList(const std::string* items, int itemWidth, int count) {
   std::memcpy(pickMarks, s.marks, sizeof pickMarks);
   pickChoice = s.current;
 }
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 
 #include "base/keys.h"
 
+namespace velomar {
+
 // Settings (global, defaults once at start-up by InitPickListSettings).
 extern int pickColumn;
 extern bool pickAnchorLeft;
@@ -41,3 +43,5 @@ struct PickListState {
   bool ended = false;
 };
 PickListState PickListStep(const PickListShape& shape, PickListState state, KeyCode key);
+
+}  // namespace velomar

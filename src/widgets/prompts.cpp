@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "screen/colours.h"
 #include "screen/screen.h"
+
+namespace velomar {
 
 uint8_t askFillChar;
 bool askAllowEsc, askBeep, askInsertMode, askCursorAtStart, askAllowEmpty, askZeroAsEmpty, askClearOnFirstKey,
@@ -32,14 +35,14 @@ void InitPromptSettings() {
   askRightJustify = false;
   askDecimals = 2;
   askEndKeys = {KeyEnter, MouseLeftButton};
-  askFieldFore = 0;
-  askFieldBack = 7;
-  askPromptFore = 15;
-  askPromptBack = 0;
-  askBoxFore = 15;
-  askBoxBack = 0;
-  askErrorFore = ColourScreen() ? 12 : 15;
-  askErrorBack = 0;
+  askFieldFore = kBlack;
+  askFieldBack = kLightGrey;
+  askPromptFore = kWhite;
+  askPromptBack = kBlack;
+  askBoxFore = kWhite;
+  askBoxBack = kBlack;
+  askErrorFore = ColourScreen() ? kLightRed : kWhite;
+  askErrorBack = kBlack;
   askErrorRow = 0;
   askLastKey = 0;
   askLeftEmpty = 0;
@@ -58,9 +61,7 @@ void Refuse() {
 bool IsNumberKind(EditKind kind) { return kind == EditInteger || kind == EditReal; }
 
 // Where the cursor goes after the text: just past it, or on the last cell of a full field.
-int PositionAfter(const std::string& text, int width) {
-  return std::min(static_cast<int>(text.size()) + 1, width);
-}
+int PositionAfter(const std::string& text, int width) { return std::min(static_cast<int>(text.size()) + 1, width); }
 
 void DrawLine(int column, int row, int width, const std::string& text, bool rightAligned) {
   const std::string shown = rightAligned ? RightAlign(text, width, static_cast<char>(askFillChar))
@@ -70,10 +71,8 @@ void DrawLine(int column, int row, int width, const std::string& text, bool righ
 
 bool TypedForKind(KeyCode key, EditKind kind, const std::string& work, int p) {
   switch (kind) {
-    case EditYesNo:
-      return key == 'Y' || key == 'N';
-    case EditText:
-      return key >= 32 && key <= 126;
+    case EditYesNo: return key == 'Y' || key == 'N';
+    case EditText: return key >= 32 && key <= 126;
     case EditInteger:
     case EditReal:
       if (key >= '0' && key <= '9') return true;
@@ -87,7 +86,7 @@ bool TypedForKind(KeyCode key, EditKind kind, const std::string& work, int p) {
 // Draws the question (and its box) and returns the column where the field starts.
 int DrawPromptBox(int column, int row, int width, const std::string& promptText, int boxStyle) {
   std::string prompt = promptText.substr(0, kMaxPromptLength);
-  if (boxStyle <= 0) {
+  if (boxStyle <= kBlankFrame) {
     PutText(column, row, askPromptFore, askPromptBack, prompt);
     return column + static_cast<int>(prompt.size());
   }
@@ -323,8 +322,8 @@ void AskInteger(int column, int row, int width, const std::string& prompt, int b
   }
 }
 
-void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value,
-             Real6 minValue, Real6 maxValue) {
+void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value, Real6 minValue,
+             Real6 maxValue) {
   double low = Real6ToDouble(minValue), high = Real6ToDouble(maxValue);
   if (high == 0) high = 99999999;
   if (low >= high) low = -99999999;
@@ -364,3 +363,5 @@ void AskReal(int column, int row, int width, const std::string& prompt, int boxS
     if (ShowErrorLine(row, message) == KeyEsc) text = currentText;
   }
 }
+
+}  // namespace velomar

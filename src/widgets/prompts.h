@@ -4,17 +4,19 @@
 #include <set>
 #include <string>
 
-#include "base/real6.h"
 #include "base/keys.h"
+#include "base/real6.h"
+
+namespace velomar {
 
 // Settings (global, defaults once at start-up by InitPromptSettings).
 extern uint8_t askFillChar;
-extern bool askAllowEsc, askBeep, askInsertMode, askCursorAtStart, askAllowEmpty, askZeroAsEmpty,
-    askClearOnFirstKey, askRightJustify;
+extern bool askAllowEsc, askBeep, askInsertMode, askCursorAtStart, askAllowEmpty, askZeroAsEmpty, askClearOnFirstKey,
+    askRightJustify;
 extern int askDecimals;
 extern std::set<KeyCode> askEndKeys;
-extern int askFieldFore, askFieldBack, askPromptFore, askPromptBack, askBoxFore, askBoxBack,
-    askErrorFore, askErrorBack, askErrorRow;
+extern int askFieldFore, askFieldBack, askPromptFore, askPromptBack, askBoxFore, askBoxBack, askErrorFore, askErrorBack,
+    askErrorRow;
 
 // Results.
 extern KeyCode askLastKey;
@@ -50,5 +52,7 @@ void AskYesNo(int column, int row, const std::string& prompt, int boxStyle, bool
 void AskText(int column, int row, int width, const std::string& prompt, int boxStyle, std::string& text);
 void AskInteger(int column, int row, int width, const std::string& prompt, int boxStyle, int16_t& value,
                 int16_t minValue, int16_t maxValue);
-void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value,
-             Real6 minValue, Real6 maxValue);
+void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value, Real6 minValue,
+             Real6 maxValue);
+
+}  // namespace velomar

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "support/fixtures.h"
+namespace velomar {
 
 namespace {
 
@@ -15,12 +14,12 @@ struct TextCase {
 
 // Texts that read as a known day, both ways.
 const TextCase kRoundTrips[] = {
-    {"01/01/00", MMDDYY, 36524},      {"12/19/92", MMDDYY, 33955},     {"12/19/1992", MMDDYYYY, 33955},
-    {"19/12/92", DDMMYY, 33955},      {"19/12/1992", DDMMYYYY, 33955}, {"02/29/00", MMDDYY, 36583},
-    {"03/01/1900", MMDDYYYY, 59},     {"02/28/1900", MMDDYYYY, 58},    {"01/02/1900", MMDDYYYY, 1},
-    {"01/31/1900", MMDDYYYY, 30},     {"02/01/1900", MMDDYYYY, 31},    {"12/31/2078", MMDDYYYY, 65378},
-    {"12/19/77", MMDDYY, 65001},      {"12/19/78", MMDDYY, 28841},     {"01/01/78", MMDDYY, 28489},
-    {"12/31/77", MMDDYY, 65013},      {"03/01/00", MMDDYY, 36584},     {"31/12/2078", DDMMYYYY, 65378},
+    {"01/01/00", MMDDYY, 36524},  {"12/19/92", MMDDYY, 33955},     {"12/19/1992", MMDDYYYY, 33955},
+    {"19/12/92", DDMMYY, 33955},  {"19/12/1992", DDMMYYYY, 33955}, {"02/29/00", MMDDYY, 36583},
+    {"03/01/1900", MMDDYYYY, 59}, {"02/28/1900", MMDDYYYY, 58},    {"01/02/1900", MMDDYYYY, 1},
+    {"01/31/1900", MMDDYYYY, 30}, {"02/01/1900", MMDDYYYY, 31},    {"12/31/2078", MMDDYYYY, 65378},
+    {"12/19/77", MMDDYY, 65001},  {"12/19/78", MMDDYY, 28841},     {"01/01/78", MMDDYY, 28489},
+    {"12/31/77", MMDDYY, 65013},  {"03/01/00", MMDDYY, 36584},     {"31/12/2078", DDMMYYYY, 65378},
 };
 
 TEST(Dates, TextsAndDayNumbersConvertBothWays) {
@@ -70,18 +69,24 @@ TEST(Dates, Validity) {
     DateFormat format;
     bool valid;
   } cases[] = {
-      {"02/29/00", MMDDYY, true},      {"02/29/1900", MMDDYYYY, false}, {"02/29/04", MMDDYY, true},
-      {"02/29/03", MMDDYY, false},     {"02/30/00", MMDDYY, false},     {"02/28/1900", MMDDYYYY, true},
-      {"04/31/92", MMDDYY, false},     {"04/30/92", MMDDYY, true},      {"06/31/92", MMDDYY, false},
-      {"09/31/92", MMDDYY, false},     {"11/31/92", MMDDYY, false},     {"12/31/92", MMDDYY, true},
-      {"13/01/92", MMDDYY, false},     {"00/10/92", MMDDYY, false},     {"01/00/92", MMDDYY, false},
-      {"01/32/92", MMDDYY, false},     {"12/31/2078", MMDDYYYY, true},  {"01/01/2079", MMDDYYYY, false},
-      {"01/01/1899", MMDDYYYY, false}, {"01/01/1100", MMDDYYYY, false}, {"01/01/0999", MMDDYYYY, false}, {"01/01/1900", MMDDYYYY, true},
-      {"31/04/92", DDMMYY, false},     {"29/02/96", DDMMYY, true},      {"00/92", MMYY, false},
-      {"13/1992", MMYYYY, false},      {"02/1900", MMYYYY, true},       {"", MMDDYY, false},
+      {"02/29/00", MMDDYY, true},      {"02/29/1900", MMDDYYYY, false},
+      {"02/29/04", MMDDYY, true},      {"02/29/03", MMDDYY, false},
+      {"02/30/00", MMDDYY, false},     {"02/28/1900", MMDDYYYY, true},
+      {"04/31/92", MMDDYY, false},     {"04/30/92", MMDDYY, true},
+      {"06/31/92", MMDDYY, false},     {"09/31/92", MMDDYY, false},
+      {"11/31/92", MMDDYY, false},     {"12/31/92", MMDDYY, true},
+      {"13/01/92", MMDDYY, false},     {"00/10/92", MMDDYY, false},
+      {"01/00/92", MMDDYY, false},     {"01/32/92", MMDDYY, false},
+      {"12/31/2078", MMDDYYYY, true},  {"01/01/2079", MMDDYYYY, false},
+      {"01/01/1899", MMDDYYYY, false}, {"01/01/1100", MMDDYYYY, false},
+      {"01/01/0999", MMDDYYYY, false}, {"01/01/1900", MMDDYYYY, true},
+      {"31/04/92", DDMMYY, false},     {"29/02/96", DDMMYY, true},
+      {"00/92", MMYY, false},          {"13/1992", MMYYYY, false},
+      {"02/1900", MMYYYY, true},       {"", MMDDYY, false},
       {"  /  /  ", MMDDYY, false},     {"ab/cd/ef", MMDDYY, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsValidDate(c.text, c.format), c.valid) << c.text << " format " << int(c.format);
+  for (const auto& c : cases)
+    EXPECT_EQ(IsValidDate(c.text, c.format), c.valid) << c.text << " format " << int(c.format);
 }
 
 TEST(Dates, DigitPickingAndYearWidening) {
@@ -93,11 +98,19 @@ TEST(Dates, DigitPickingAndYearWidening) {
     DateFormat format;
     int day, month, year;
   } cases[] = {
-      {"12/19/92", MMDDYY, 19, 12, 1992},   {"19/12/92", DDMMYY, 19, 12, 1992}, {"12/92", MMYY, 1, 12, 1992},
-      {"12/0077", MMYYYY, 1, 12, 2077},     {"12/0078", MMYYYY, 1, 12, 1978},   {"01/01/0999", MMDDYYYY, 1, 1, 2899},
-      {"01/01/1000", MMDDYYYY, 1, 1, 1000}, {"01/01/00", MMDDYY, 1, 1, 2000},   {"", MMDDYY, 0, 0, 2000},
+      {"12/19/92", MMDDYY, 19, 12, 1992},
+      {"19/12/92", DDMMYY, 19, 12, 1992},
+      {"12/92", MMYY, 1, 12, 1992},
+      {"12/0077", MMYYYY, 1, 12, 2077},
+      {"12/0078", MMYYYY, 1, 12, 1978},
+      {"01/01/0999", MMDDYYYY, 1, 1, 2899},
+      {"01/01/1000", MMDDYYYY, 1, 1, 1000},
+      {"01/01/00", MMDDYY, 1, 1, 2000},
+      {"", MMDDYY, 0, 0, 2000},
       // Missing digits repeat the last digit of the text: 1219 reads as 12/19/99.
-      {"1219", MMDDYY, 19, 12, 1999},       {"1", MMDDYYYY, 11, 11, 1111},       {"12/1", DDMMYY, 12, 11, 2011},
+      {"1219", MMDDYY, 19, 12, 1999},
+      {"1", MMDDYYYY, 11, 11, 1111},
+      {"12/1", DDMMYY, 12, 11, 2011},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -114,10 +127,10 @@ TEST(Dates, DateTextNarrowsAndWidensYears) {
     DateFormat format;
     const char* text;
   } cases[] = {
-      {2005, MMDDYY, "01/02/05"},  {1999, MMDDYY, "01/02/99"},    {1900, MMDDYY, "01/02/00"},
-      {1850, MMDDYY, "01/02/50"},  {7, MMDDYY, "01/02/07"},       {77, MMDDYYYY, "01/02/2077"},
-      {78, MMDDYYYY, "01/02/1978"}, {2100, MMDDYY, "01/02/100"},  {5, DDMMYYYY, "02/01/2005"},
-      {1992, MMYY, "01/92"},       {1992, MMYYYY, "01/1992"},      {2078, DDMMYY, "02/01/78"},
+      {2005, MMDDYY, "01/02/05"},   {1999, MMDDYY, "01/02/99"},  {1900, MMDDYY, "01/02/00"},
+      {1850, MMDDYY, "01/02/50"},   {7, MMDDYY, "01/02/07"},     {77, MMDDYYYY, "01/02/2077"},
+      {78, MMDDYYYY, "01/02/1978"}, {2100, MMDDYY, "01/02/100"}, {5, DDMMYYYY, "02/01/2005"},
+      {1992, MMYY, "01/92"},        {1992, MMYYYY, "01/1992"},   {2078, DDMMYY, "02/01/78"},
   };
   for (const auto& c : cases) EXPECT_EQ(DateText(2, 1, c.year, c.format), c.text) << c.year;
 }
@@ -133,28 +146,6 @@ TEST(Dates, FormatNames) {
   for (int f = 1; f <= 6; ++f) EXPECT_EQ(DateFormatName(DateFormat(f)), names[f]);
 }
 
-class TodayTest : public ScreenTest {};
-
-TEST_F(TodayTest, SystemDateThroughTheClock) {
-  EXPECT_EQ(Today(), 33955);
-  EXPECT_EQ(TodayInWords(), "Saturday December 19, 1992");
-  const struct {
-    SystemDate date;
-    DayNumber today;
-    const char* words;
-  } cases[] = {
-      {{2000, 1, 1, 6}, 36524, "Saturday January 1, 2000"},
-      {{1978, 1, 1, 0}, 28489, "Sunday January 1, 1978"},
-      {{2077, 12, 31, 5}, 65013, "Friday December 31, 2077"},
-      {{2024, 2, 29, 4}, 45349, "Thursday February 29, 2024"},
-      // Through two-digit years 2078 comes back as 1978.
-      {{2078, 3, 1, 2}, 28548, "Tuesday March 1, 2078"},
-  };
-  for (const auto& c : cases) {
-    clock.date = c.date;
-    EXPECT_EQ(Today(), c.today) << c.words;
-    EXPECT_EQ(TodayInWords(), c.words);
-  }
-}
-
 }  // namespace
+
+}  // namespace velomar

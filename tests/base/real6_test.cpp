@@ -8,6 +8,8 @@
 
 #include "base/program_exit.h"
 
+namespace velomar {
+
 namespace {
 
 std::string Hex(const Real6& r) {
@@ -33,9 +35,14 @@ TEST(Real6, ExamplesBothWays) {
     double value;
     const char* hex;
   } cases[] = {
-      {1.0, "81 00 00 00 00 00"},   {12.5, "84 00 00 00 00 48"},  {-2.0, "82 00 00 00 00 80"},
-      {0.0, "00 00 00 00 00 00"},   {0.5, "80 00 00 00 00 00"},   {3.0, "82 00 00 00 00 40"},
-      {99999999.0, "9B 00 E0 1F BC 3E"}, {0.1, "7D CD CC CC CC 4C"},
+      {1.0, "81 00 00 00 00 00"},
+      {12.5, "84 00 00 00 00 48"},
+      {-2.0, "82 00 00 00 00 80"},
+      {0.0, "00 00 00 00 00 00"},
+      {0.5, "80 00 00 00 00 00"},
+      {3.0, "82 00 00 00 00 40"},
+      {99999999.0, "9B 00 E0 1F BC 3E"},
+      {0.1, "7D CD CC CC CC 4C"},
       // Largest and smallest magnitudes.
       {std::ldexp(2.0 - std::ldexp(1.0, -39), 126), "FF FF FF FF FF 7F"},
       {std::ldexp(1.0, -128), "01 00 00 00 00 00"},
@@ -63,18 +70,18 @@ TEST(Real6, WritingRoundsToNearestTiesAwayFromZero) {
     double value;
     double stored;
   } cases[] = {
-      {1.0 + ulp / 2, 1.0 + ulp},                     // tie: away from zero
-      {-(1.0 + ulp / 2), -(1.0 + ulp)},               // tie, negative: away from zero
-      {1.0 + 3 * ulp / 2, 1.0 + 2 * ulp},             // tie from an odd mantissa
-      {1.0 + ulp / 2 - ulp / 1024, 1.0},              // just below a tie
-      {1.0 + ulp / 2 + ulp / 1024, 1.0 + ulp},        // just above
-      {2.0 - ulp / 2, 2.0},                           // carry into the exponent
-      {-(2.0 - ulp / 4), -2.0},                       // carry, negative
-      {std::ldexp(1.0, -129), 0.0},                   // below the range
+      {1.0 + ulp / 2, 1.0 + ulp},               // tie: away from zero
+      {-(1.0 + ulp / 2), -(1.0 + ulp)},         // tie, negative: away from zero
+      {1.0 + 3 * ulp / 2, 1.0 + 2 * ulp},       // tie from an odd mantissa
+      {1.0 + ulp / 2 - ulp / 1024, 1.0},        // just below a tie
+      {1.0 + ulp / 2 + ulp / 1024, 1.0 + ulp},  // just above
+      {2.0 - ulp / 2, 2.0},                     // carry into the exponent
+      {-(2.0 - ulp / 4), -2.0},                 // carry, negative
+      {std::ldexp(1.0, -129), 0.0},             // below the range
       {std::ldexp(1.0 + ulp, -130), 0.0},
       {std::ldexp(2.0 - ulp / 2, -129), std::ldexp(1.0, -128)},  // rounds up into the range
       {-std::ldexp(1.0, -140), 0.0},
-      {5e-324, 0.0},                                  // a double denormal
+      {5e-324, 0.0},  // a double denormal
   };
   for (const auto& c : cases) EXPECT_EQ(Real6ToDouble(DoubleToReal6(c.value)), c.stored) << c.value;
   // Zero, however it comes, is six zero bytes.
@@ -84,8 +91,8 @@ TEST(Real6, WritingRoundsToNearestTiesAwayFromZero) {
 
 TEST(Real6, AboveTheRangeIsAFloatingPointOverflow) {
   const double ulp = std::ldexp(1.0, -39);
-  for (double v : {std::ldexp(1.0, 127), -std::ldexp(1.0, 127), std::ldexp(2.0 - ulp / 2, 126), 1e300,
-                   HUGE_VAL, std::nan("")}) {
+  for (double v :
+       {std::ldexp(1.0, 127), -std::ldexp(1.0, 127), std::ldexp(2.0 - ulp / 2, 126), 1e300, HUGE_VAL, std::nan("")}) {
     try {
       DoubleToReal6(v);
       ADD_FAILURE() << v;
@@ -107,3 +114,5 @@ TEST(Real6, DistancesAsTypedSurviveTheRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -12,6 +12,8 @@
 #include "reports/graph_reports.h"
 #include "reports/report_fixture.h"
 
+namespace velomar {
+
 namespace {
 
 bool WritePng(const std::filesystem::path& path, const uint8_t* pixels, int width, int height) {
@@ -23,14 +25,12 @@ bool WritePng(const std::filesystem::path& path, const uint8_t* pixels, int widt
   if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = {kPcPalette[i].r, kPcPalette[i].g, kPcPalette[i].b};
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-      png_write_row(png, const_cast<png_bytep>(pixels + GridSize(width, y)));
+    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + GridSize(width, y)));
     png_write_end(png, nullptr);
     ok = true;
   }
@@ -82,3 +82,5 @@ TEST_F(ChartPictures, WritesEveryChart) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velomar {
+
 namespace {
 
 std::vector<std::string> Words(const std::string& text) {
@@ -146,3 +148,5 @@ TEST(UsageText, NamesEveryCommandAndOption) {
 }
 
 }  // namespace
+
+}  // namespace velomar

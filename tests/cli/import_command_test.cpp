@@ -15,6 +15,8 @@
 #include "core/rides.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 // A GPX track of one segment heading north from 46 N: `hundredthsOfDegree`
@@ -291,3 +293,5 @@ TEST_F(ImportTest, CsvRowsKeepTheirValuesAndTexts) {
 }
 
 }  // namespace
+
+}  // namespace velomar

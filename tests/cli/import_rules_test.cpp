@@ -7,6 +7,8 @@
 
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 // Sets TZ for one test and puts the old one back.
@@ -217,3 +219,5 @@ TEST(ItemTextOf, ConvertsToTheCodePageAndCutsToTwentyCharacters) {
 }
 
 }  // namespace
+
+}  // namespace velomar

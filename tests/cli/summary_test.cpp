@@ -8,6 +8,8 @@
 #include "cli/import_rules.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 struct RideValues {
@@ -194,3 +196,5 @@ TEST(DateArgument, TakesIsoAndTheRideFormsShortDate) {
 }
 
 }  // namespace
+
+}  // namespace velomar

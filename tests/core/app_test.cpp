@@ -16,6 +16,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 uint8_t Ch(int col, int row) { return CellAt(col, row).ch; }
@@ -318,9 +320,9 @@ TEST_F(AppTest, StartUpPreparesTheRunAndReadsTheFiles) {
   StartUp(ShowOpeningScreen);
   EXPECT_EQ(console.Pending(), 0u);
   EXPECT_FALSE(sharedAnswer);
-  EXPECT_EQ(std::vector<int>({menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack,
-                              menuFrameFore}),
-            std::vector<int>({3, 0, 14, 3, 0, 3, 15}));
+  EXPECT_EQ(
+      std::vector<int>({menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack, menuFrameFore}),
+      std::vector<int>({3, 0, 14, 3, 0, 3, 15}));
   EXPECT_EQ(horizontalMouseSensitivity, 4);
   EXPECT_EQ(listFileNames[Bike], "Bike.VM");
   EXPECT_EQ(listFileNames[User2], "User2.VM");
@@ -366,3 +368,5 @@ TEST_F(AppTest, ShutDownShowsTheClosingScreenAndRestoresTheTerminal) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -24,6 +24,8 @@
 #include "platform/files.h"
 #include "rides/ride_fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -510,3 +512,5 @@ TEST_F(JournalTest, AReaderNeverMixesTwoChanges) {
 }
 
 }  // namespace
+
+}  // namespace velomar

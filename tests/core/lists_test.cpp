@@ -11,10 +11,12 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
-const char* const kNames[8] = {"", "Bike.VM", "Starts.VM", "Finishes.VM", "Routes.VM", "Weather.VM", "User1.VM",
-                               "User2.VM"};
+const char* const kNames[8] = {"",          "Bike.VM",    "Starts.VM", "Finishes.VM",
+                               "Routes.VM", "Weather.VM", "User1.VM",  "User2.VM"};
 const std::string kAdd = "Add New Option";
 
 std::vector<std::string> Items(const AttributeList& list) {
@@ -243,3 +245,5 @@ TEST_F(ListsTest, ItemNumbersOutsideTheListReadAsEmpty) {
 }
 
 }  // namespace
+
+}  // namespace velomar

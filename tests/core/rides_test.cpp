@@ -10,6 +10,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 // A 31-byte record with every field distinct, links filled with junk as the
@@ -316,7 +318,10 @@ TEST_F(RidesTest, DeleteUnlinksFromEveryPlace) {
     int count;
     std::vector<DayNumber> left;
   } cases[] = {
-      {0, 1, {}}, {0, 3, {2, 3}}, {2, 3, {1, 2}}, {1, 3, {1, 3}},
+      {0, 1, {}},
+      {0, 3, {2, 3}},
+      {2, 3, {1, 2}},
+      {1, 3, {1, 3}},
   };
   for (const auto& c : cases) {
     FreeAllRides();
@@ -334,7 +339,8 @@ TEST_F(RidesTest, DeleteUnlinksFromEveryPlace) {
 
 TEST_F(RidesTest, DeleteOnAnEmptyChainShowsItsNotice) {
   std::vector<std::string> frames;
-  const auto notices = NoticesShown(console, 14, [] { DeleteCurrentRide(); }, &frames);
+  const auto notices = NoticesShown(
+      console, 14, [] { DeleteCurrentRide(); }, &frames);
   EXPECT_EQ(notices, std::vector<std::string>{"Currently no rides to delete"});
   EXPECT_EQ(frames, std::vector<std::string>{"25 4/7"});
   console.Key(13);
@@ -493,3 +499,5 @@ TEST_F(RidesTest, ARideIsSmall) {
 }
 
 }  // namespace
+
+}  // namespace velomar

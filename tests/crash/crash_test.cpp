@@ -8,21 +8,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
 
+#include "base/program_exit.h"
 #include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
-#include "base/program_exit.h"
 #include "support/fixtures.h"
+
+namespace velomar {
 
 namespace {
 
@@ -128,8 +130,8 @@ TEST_F(KilledSaveTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
   int leftovers = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename().string()[0] == '.') ++leftovers;
-  std::cout << kKills << " kills within " << maxDelay << " us: old content " << sawA << " times, new " << sawB << " times; " << leftovers
-            << " temporary files left by kills mid-save\n";
+  std::cout << kKills << " kills within " << maxDelay << " us: old content " << sawA << " times, new " << sawB
+            << " times; " << leftovers << " temporary files left by kills mid-save\n";
   // The next save clears what the killed processes left.
   SaveRides();
   SaveList(listFileNames[Bike], bike.items, bike.listCount);
@@ -161,7 +163,8 @@ class SmallFileSystemTest : public DataTest {
   }
   std::string Read(const std::string& name) { return ReadFile("fs/" + name); }
   size_t Entries() {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(fs), std::filesystem::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(std::filesystem::directory_iterator(fs), std::filesystem::directory_iterator()));
   }
   // Runs a save that must fail and returns the reason it gave.
   template <typename F>
@@ -275,3 +278,5 @@ TEST_F(SmallFileSystemTest, ASaveOntoAReadOnlyFileSystemFailsAndKeepsTheOldFiles
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -34,6 +34,8 @@
 #include "core/journal.h"
 #include "platform/files.h"
 
+namespace velomar {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -339,8 +341,8 @@ TEST_F(KillHarnessTest, AReadOnlyRideFileOrListRefusesTheWholeChange) {
   };
   std::vector<Way> ways = {{"read-only", false}};
   // Where the build lies in a folder others may not enter, nobody cannot run it.
-  const std::string nobodyCanRun = std::string("setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x ") +
-                                   VELOMAR_BINARY + " 2>/dev/null";
+  const std::string nobodyCanRun =
+      std::string("setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x ") + VELOMAR_BINARY + " 2>/dev/null";
   if (geteuid() == 0 && std::system(nobodyCanRun.c_str()) == 0) ways.push_back({"mode 0444 for nobody", true});
   int refused = 0;
   for (const Way& way : ways) {
@@ -392,3 +394,5 @@ TEST_F(KillHarnessTest, AReadOnlyRideFileOrListRefusesTheWholeChange) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Text reports on a real print queue: a private cupsd with a raw default queue
 # whose backend captures each job. The Mileage and All reports must arrive
-# byte for byte; with the queue refusing jobs, and with no default
+# byte for byte; with the queue refusing jobs, stopped, or no default
 # destination at all, the program says so and sends nothing.
 . "$(dirname "$0")/lib.sh"
 if [ "$(id -u)" != 0 ]; then
@@ -117,6 +117,17 @@ jobs_before=$(jobs_in_cups)
 run_report M "Total Mileage" Y
 vm_wait_for " Please turn on your printer and try again "
 [ "$(jobs_in_cups)" = "$jobs_before" ] || vm_fail "a job reached the queue that refuses jobs"
+vm_keys Space
+vm_wait_gone " Please turn on your printer and try again "
+
+# A stopped queue is not ready either, though it accepts jobs again.
+cupsaccept "$QUEUE" || vm_fail "cupsaccept failed"
+cupsdisable "$QUEUE" || vm_fail "cupsdisable failed"
+lpstat -p "$QUEUE" | grep -q disabled || vm_fail "the queue did not stop: $(lpstat -p "$QUEUE")"
+vm_wait_for "Text Reports"
+run_report M "Total Mileage" Y
+vm_wait_for " Please turn on your printer and try again "
+[ "$(jobs_in_cups)" = "$jobs_before" ] || vm_fail "a job reached the stopped queue"
 vm_keys Space
 vm_wait_gone " Please turn on your printer and try again "
 

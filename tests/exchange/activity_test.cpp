@@ -7,6 +7,8 @@
 
 #include "exchange_files.h"
 
+namespace velomar {
+
 namespace {
 
 // Real device files. The expected values come from the samples' own decoded
@@ -302,3 +304,5 @@ TEST(ReadActivity, EveryCutOfARealFileIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace velomar

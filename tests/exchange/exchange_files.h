@@ -6,9 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+namespace velomar {
+
 inline std::string ExchangeFile(const std::string& relative) {
   const std::string path = std::string(VELOMAR_EXCHANGE_FILES) + "/" + relative;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("missing test file " + path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+}  // namespace velomar

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace velomar {
+
 // Writes FIT files message by message, with a CRC of its own (CRC-16/ARC,
 // bit by bit, independent of the reader's table), so a test's file holds
 // exactly the structure it tests.
@@ -100,3 +102,5 @@ class FitBuilder {
   std::string data_;
   Def definitions_[16];
 };
+
+}  // namespace velomar

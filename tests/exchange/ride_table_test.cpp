@@ -8,6 +8,8 @@
 
 #include "exchange/texts.h"
 
+namespace velomar {
+
 namespace {
 
 const std::string kHeader(kRideTableHeader);
@@ -226,3 +228,5 @@ TEST(RideWriters, LongTablesPassThroughTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 
 #include "exchange/ride_table.h"
 
+namespace velomar {
+
 namespace {
 
 TEST(Cp437Texts, EveryByteGoesThereAndBack) {
@@ -129,3 +131,5 @@ TEST(MilesText, RandomStoredDistancesSurviveTheRideTable) {
 }
 
 }  // namespace
+
+}  // namespace velomar

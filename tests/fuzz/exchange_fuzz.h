@@ -6,6 +6,8 @@
 #include "exchange/activity.h"
 #include "fuzz_support.h"
 
+namespace velomar {
+
 inline void CheckActivity(const Activity& a) {
   FUZZ_CHECK(std::isfinite(a.startUtc), "start is not finite");
   FUZZ_CHECK(std::isfinite(a.distanceMetres) && a.distanceMetres >= 0, "distance " + std::to_string(a.distanceMetres));
@@ -23,3 +25,5 @@ inline void ReadOrRefuse(std::string_view bytes, ExchangeFormat format) {
     FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos, "reason: " + reason);
   }
 }
+
+}  // namespace velomar

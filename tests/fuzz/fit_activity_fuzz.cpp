@@ -7,6 +7,8 @@
 #include "exchange/fit_activity.h"
 #include "exchange_fuzz.h"
 
+namespace velomar {
+
 namespace {
 
 std::string Wrapped(std::string_view messages) {
@@ -24,6 +26,10 @@ std::string Wrapped(std::string_view messages) {
 }
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

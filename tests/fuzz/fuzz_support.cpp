@@ -12,6 +12,8 @@
 #include "platform/console.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 class SilentConsole : public Console {
@@ -79,3 +81,5 @@ void FuzzFailure(const std::string& what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
   std::abort();
 }
+
+}  // namespace velomar

@@ -7,6 +7,8 @@
 #include "core/lists.h"
 #include "fuzz_support.h"
 
+namespace velomar {
+
 namespace {
 
 // The lines of a list file: the file ends at Ctrl-Z; CR, CR LF and LF end lines.
@@ -29,6 +31,10 @@ std::vector<std::string> Items(const AttributeList& list) {
 }
 
 }  // namespace
+
+}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzWorkspace();

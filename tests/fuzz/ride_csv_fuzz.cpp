@@ -8,6 +8,10 @@
 #include "exchange/texts.h"
 #include "fuzz_support.h"
 
+namespace velomar {}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const bool header = StartsWithRideTableHeader(bytes);

@@ -8,6 +8,10 @@
 #include "core/rides.h"
 #include "fuzz_support.h"
 
+namespace velomar {}  // namespace velomar
+
+using namespace velomar;  // NOLINT: the entry points below are outside the namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzWorkspace();
   // Odd sizes use an upper-case name, which must be found and kept.

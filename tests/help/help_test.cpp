@@ -11,6 +11,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 class HelpTest : public ScreenTest {};
@@ -25,7 +27,7 @@ std::string ShownText(const FakeConsole& console, int col, int row, int length) 
 int ShownBack(const FakeConsole& console, int col, int row) { return console.shown[row - 1][col - 1].attr >> 4; }
 
 const char* const kTitles[] = {
-    "Velomar HELP                       page 1", "Ride Data Help                      page 2",
+    "Velomar HELP                       page 1",  "Ride Data Help                      page 2",
     "Ride Data Help - continued          page 3", "Text Report                         page 4",
     "Text Report - continued             page 5", "Graphics Report                     page 6",
     "Lists Maintenance                   page 7",
@@ -54,7 +56,8 @@ TEST_F(HelpTest, PageKeys) {
       {"round the pages", {KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn}, 2},
       {"Esc does not leave", {KeyPgDn, KeyEsc}, 2},
       {"other keys and the mouse redraw the page",
-       {KeyPgDn, KeyPgDn, KeyHome, KeyUp, KeyDown, KeyEnter, 'q', MouseLeftButton, MouseRightButton, MouseDown}, 3},
+       {KeyPgDn, KeyPgDn, KeyHome, KeyUp, KeyDown, KeyEnter, 'q', MouseLeftButton, MouseRightButton, MouseDown},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,8 +167,8 @@ TEST_F(HelpTest, MouseEventsDoNotEndTheWaits) {
     const char* name;
     void (*show)();
   };
-  for (Screen s : {Screen{"opening", ShowOpeningScreen}, Screen{"About", ShowAbout},
-                   Screen{"closing", ShowClosingScreen}}) {
+  for (Screen s :
+       {Screen{"opening", ShowOpeningScreen}, Screen{"About", ShowAbout}, Screen{"closing", ShowClosingScreen}}) {
     SCOPED_TRACE(s.name);
     console.Keys({MouseLeftButton, MouseRightButton, MouseUp, 'k', 'z'});
     s.show();
@@ -194,7 +197,8 @@ TEST_F(HelpTest, AboutScreen) {
     int row;
     std::string text;
   };
-  for (Line l : {Line{7, "Velomar Version 2.2"}, Line{9, "written & distributed by"}, Line{11, "Tandrel Software, Millbrook"}}) {
+  for (Line l :
+       {Line{7, "Velomar Version 2.2"}, Line{9, "written & distributed by"}, Line{11, "Tandrel Software, Millbrook"}}) {
     int col = 40 - static_cast<int>(l.text.size()) / 2;
     EXPECT_EQ(ShownText(console, col, l.row, static_cast<int>(l.text.size())), l.text);
   }
@@ -246,3 +250,5 @@ TEST_F(HelpTest, ReportPagesDescribeTheReportsAsTheyAre) {
 }
 
 }  // namespace
+
+}  // namespace velomar

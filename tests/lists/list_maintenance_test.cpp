@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 
+namespace velomar {
+
 namespace {
 
 class ListMaintenance : public DataTest {
@@ -211,3 +213,5 @@ TEST_F(ListMaintenance, ScreensStandWhereTheRiderExpectsThem) {
 }
 
 }  // namespace
+
+}  // namespace velomar

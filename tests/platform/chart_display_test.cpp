@@ -10,6 +10,8 @@
 
 #include "base/grid.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kW = 640, kH = 480;
@@ -44,8 +46,8 @@ TEST(ChartDisplayTest, OutputFollowsTheTerminal) {
     facts.deviceAttributes = c.attributes;
     facts.pixelWidth = c.pixelWidth;
     facts.pixelHeight = c.pixelWidth * 2 / 3;
-    EXPECT_EQ(ChooseChartOutput(facts), c.expected) << c.term << " tmux " << c.tmux << " kitty " << c.kitty
-                                                    << " pixels " << c.pixelWidth;
+    EXPECT_EQ(ChooseChartOutput(facts), c.expected)
+        << c.term << " tmux " << c.tmux << " kitty " << c.kitty << " pixels " << c.pixelWidth;
   }
 }
 
@@ -107,6 +109,39 @@ TEST(ChartDisplayTest, AsciiSymbolsForTerminalsWithoutUnicode) {
     if (c.fg == 7 && c.utf8 != " ") ++marked;
   }
   EXPECT_GE(marked, 40);  // the line
+}
+
+TEST(ChartDisplayTest, SymbolCellsComeOntoThePalette) {
+  struct Case {
+    const char* what;
+    char32_t ch;
+    int fgRgb, bgRgb;
+    bool unicode;
+    const char* utf8;
+    uint8_t fg, bg;
+  };
+  const Case cases[] = {
+      {"upper half, red foreground", U'\u2580', 0xAA0000, 0x000000, true, "\u2580", 4, 0},
+      {"upper half on red turns round", U'\u2580', 0x000000, 0xAA0000, true, "\u2584", 4, 0},
+      {"three quarters on grey turn round", U'\u259B', 0x0000AA, 0xAAAAAA, true, "\u2597", 7, 1},
+      {"a letter is never turned round", U'A', 0x000000, 0xAA0000, true, "A", 0, 4},
+      {"nearest palette colours", U'\u2588', 0x5050F0, 0x101010, true, "\u2588", 9, 0},
+      {"one colour twice is a blank", U'\u2588', 0xAB0101, 0xAA0000, true, " ", 4, 4},
+      {"no colour is black", U'#', -1, -1, true, " ", 0, 0},
+      {"no character is a blank", 0, 0xAAAAAA, 0x000000, true, " ", 7, 0},
+      {"ASCII only: no block symbols", U'\u2580', 0x000000, 0xAA0000, false, " ", 0, 4},
+      {"ASCII only: letters stay", U'#', 0xFFFFFF, 0x000000, false, "#", 15, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SymbolCell cell = ChartSymbolCell(c.ch, c.fgRgb, c.bgRgb, c.unicode);
+    EXPECT_EQ(cell.utf8, c.utf8);
+    EXPECT_EQ(cell.fg, c.fg);
+    EXPECT_EQ(cell.bg, c.bg);
+    EXPECT_EQ(cell.fgR, kPcPalette[c.fg].r);
+    EXPECT_EQ(cell.fgG, kPcPalette[c.fg].g);
+    EXPECT_EQ(cell.bgB, kPcPalette[c.bg].b);
+  }
 }
 
 TEST(ChartDisplayTest, BadSizesGiveNothing) {
@@ -232,3 +267,5 @@ TEST(ChartDisplayTest, KittySequenceIsCompressedAndChunked) {
 }
 
 }  // namespace
+
+}  // namespace velomar

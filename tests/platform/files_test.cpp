@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/rides.h"
 #include "base/program_exit.h"
+#include "core/rides.h"
 #include "support/fixtures.h"
+
+namespace velomar {
 
 namespace {
 
@@ -66,8 +68,9 @@ TEST_F(FilesTest, AReplacementIsInvisibleUntilCommittedAndLeavesNoTemporaryFile)
 
 TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
   WriteFile("Routes.VM", "a");
-  std::filesystem::permissions(dir / "Routes.VM", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                       std::filesystem::perms::group_read);
+  std::filesystem::permissions(dir / "Routes.VM", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::group_read);
   ReplacementFile f("Routes.VM");
   f.Write("b");
   f.Commit();
@@ -271,4 +274,42 @@ TEST_F(FilesTest, AReadOnlyFileIsNeitherReplacedNorErased) {
   EXPECT_EQ(EntryCount(), 2u);
 }
 
+// A save cut short by a kill leaves its temporary file behind; the next save of
+// the same file removes those of processes that are gone, and nothing else.
+TEST_F(FilesTest, TheNextSaveRemovesOnlyTheTemporaryFilesOfProcessesThatAreGone) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string gone = std::to_string(child);
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".Bike.VM." + gone + "-0.tmp", true},
+      {".Bike.VM." + gone + "-17.tmp", true},
+      {".Bike.VM." + std::to_string(getppid()) + "-0.tmp", false},  // its saver still runs
+      {".Bike.VM." + std::to_string(getpid()) + "-0.tmp", false},   // this process's own
+      {".Bike.VM." + gone + ".tmp", false},
+      {".Bike.VM." + gone + "-x.tmp", false},
+      {".Bike.VM.x" + gone + "-0.tmp", false},
+      {".Bike.VM." + gone + "-0.tnp.tmp", false},
+      {".Bike.VM.99999999999999999999-0.tmp", false},
+      {".Bike.VM." + gone + "-99999999999999999999.tmp", false},
+      {".Bike.VM.0-0.tmp", false},
+      {".Bike.VM.-" + gone + "-0.tmp", false},
+      {".Lady.VM." + gone + "-0.tmp", false},  // another file's
+  };
+  WriteFile("Bike.VM", "old\r\n");
+  for (const auto& c : cases) WriteFile(c.name, "part");
+  ReplacementFile f("Bike.VM");
+  f.Write("new\r\n");
+  f.Commit();
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_EQ(ReadFile("Bike.VM"), "new\r\n");
+}
+
 }  // namespace
+
+}  // namespace velomar

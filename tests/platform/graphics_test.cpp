@@ -13,6 +13,8 @@
 
 #include "platform/fonts/font_data.h"
 
+namespace velomar {
+
 namespace {
 
 class GraphicsTest : public ::testing::Test {
@@ -89,8 +91,7 @@ TEST_F(GraphicsTest, LinesIncludeBothEndsAndLineToMovesOn) {
   LineTo(8, 11);  // a diagonal: one pixel per step
   EXPECT_EQ(GetX(), 8);
   EXPECT_EQ(GetY(), 11);
-  EXPECT_EQ(PixelsOf(7), (std::set<std::pair<int, int>>{
-                             {5, 5}, {5, 6}, {5, 7}, {5, 8}, {6, 9}, {7, 10}, {8, 11}}));
+  EXPECT_EQ(PixelsOf(7), (std::set<std::pair<int, int>>{{5, 5}, {5, 6}, {5, 7}, {5, 8}, {6, 9}, {7, 10}, {8, 11}}));
 
   // A line from far off the screen costs nothing and draws only what is visible.
   ClearDevice();
@@ -132,13 +133,10 @@ TEST_F(GraphicsTest, TextMetricsFollowFontSizeAndUserCharSize) {
   };
   // "H" is 24 font units wide and 21 tall in the triplex font.
   const Case cases[] = {
-      {DefaultFont, 1, 1, 1, 1, 1, "12/01/92", 64, 8},
-      {DefaultFont, 3, 1, 1, 1, 1, "AB", 48, 24},
+      {DefaultFont, 1, 1, 1, 1, 1, "12/01/92", 64, 8}, {DefaultFont, 3, 1, 1, 1, 1, "AB", 48, 24},
       {DefaultFont, 1, 3, 4, 4, 3, "ABC", 24, 8},  // the user size is for stroked fonts only
-      {TriplexFont, 4, 1, 1, 1, 1, "H", 24, 21},
-      {TriplexFont, 8, 1, 1, 1, 1, "HH", 96, 42},
-      {TriplexFont, 2, 1, 1, 4, 3, "H", 12, 14},
-      {TriplexFont, 2, 3, 4, 4, 3, "HH", 18, 14},
+      {TriplexFont, 4, 1, 1, 1, 1, "H", 24, 21},       {TriplexFont, 8, 1, 1, 1, 1, "HH", 96, 42},
+      {TriplexFont, 2, 1, 1, 4, 3, "H", 12, 14},       {TriplexFont, 2, 3, 4, 4, 3, "HH", 18, 14},
   };
   for (const Case& c : cases) {
     SetTextStyle(c.font, HorizDir, c.size);
@@ -169,8 +167,7 @@ TEST_F(GraphicsTest, BitmapTextMatchesTheFontHorizontallyAndTurned) {
   OutTextXY(100, 50, text);
   for (size_t i = 0; i < text.size(); ++i)
     for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c)
-        EXPECT_EQ(GetPixel(100 + 8 * int(i) + c, 50 + r) == 14, fontPixel(i, c, r));
+      for (int c = 0; c < 8; ++c) EXPECT_EQ(GetPixel(100 + 8 * int(i) + c, 50 + r) == 14, fontPixel(i, c, r));
 
   // Reading upward: the first character at the bottom, tops of the letters to
   // the left; left/top puts the column's left edge at x and the text's end at y.
@@ -193,8 +190,7 @@ TEST_F(GraphicsTest, BitmapTextMatchesTheFontHorizontallyAndTurned) {
   OutTextXY(0, 0, "A");
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c)
-      for (int d = 0; d < 4; ++d)
-        EXPECT_EQ(GetPixel(2 * c + d % 2, 2 * r + d / 2) == 14, fontPixel(0, c, r));
+      for (int d = 0; d < 4; ++d) EXPECT_EQ(GetPixel(2 * c + d % 2, 2 * r + d / 2) == 14, fontPixel(0, c, r));
 }
 
 TEST_F(GraphicsTest, JustificationPlacesTheTextBox) {
@@ -202,7 +198,7 @@ TEST_F(GraphicsTest, JustificationPlacesTheTextBox) {
     int font, direction, horiz, vert;
   };
   const Case cases[] = {
-      {TriplexFont, HorizDir, CenterText, TopText},  {TriplexFont, HorizDir, CenterText, CenterText},
+      {TriplexFont, HorizDir, CenterText, TopText},   {TriplexFont, HorizDir, CenterText, CenterText},
       {TriplexFont, HorizDir, RightText, BottomText}, {DefaultFont, HorizDir, CenterText, TopText},
       {DefaultFont, HorizDir, RightText, CenterText}, {DefaultFont, VertDir, LeftText, TopText},
       {DefaultFont, VertDir, CenterText, BottomText},
@@ -263,7 +259,9 @@ TEST_F(GraphicsTest, DrawnTextsAreLoggedUntilTheScreenIsCleared) {
 }
 
 TEST(FontDataTest, BitmapFontHoldsTheCodePage) {
-  auto blank = [](int c) { return std::all_of(fonts::kBitmap8x8[c], fonts::kBitmap8x8[c] + 8, [](uint8_t r) { return r == 0; }); };
+  auto blank = [](int c) {
+    return std::all_of(fonts::kBitmap8x8[c], fonts::kBitmap8x8[c] + 8, [](uint8_t r) { return r == 0; });
+  };
   for (int c = 0; c < 256; ++c) {
     const bool shouldBeBlank = c == 0 || c == 32 || c == 255;
     EXPECT_EQ(blank(c), shouldBeBlank) << c;
@@ -287,3 +285,5 @@ TEST(FontDataTest, StrokeFontHasEveryPrintableCharacter) {
 }
 
 }  // namespace
+
+}  // namespace velomar

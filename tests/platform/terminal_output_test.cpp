@@ -18,6 +18,8 @@
 
 #include "platform/terminal_output.h"
 
+namespace velomar {
+
 namespace {
 
 // The description of a terminal type from the system's terminfo database.
@@ -271,4 +273,47 @@ TEST(TerminalOutput, CapabilitiesLoseTheirPaddingAndTakeTheirParameters) {
   EXPECT_EQ(ExpandCap(""), "");
 }
 
+TEST(Colours, PcColoursAreTheTerminalsOwnAnsiColours) {
+  // PC: 0 black 1 blue 2 green 3 cyan 4 red 5 magenta 6 brown 7 grey, +8 bright.
+  const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(AnsiColourOfPc(pc), expected[pc]) << pc;
+
+  CellLook whiteOnBlue = LookOfAttribute(15 + 16 * 1, ColourDepth::Sixteen);
+  EXPECT_EQ(whiteOnBlue, (CellLook{15, 4, false, false, false}));
+  // Eight colours: a bright foreground is the base colour in bold.
+  EXPECT_EQ(LookOfAttribute(14 + 16 * 4, ColourDepth::Eight), (CellLook{3, 1, true, false, false}));
+  EXPECT_EQ(LookOfAttribute(9 + 16 * 12, ColourDepth::Eight), (CellLook{4, 1, true, false, false}));
+  // Same colour on same colour shows only the background.
+  EXPECT_TRUE(LookOfAttribute(0x11, ColourDepth::Sixteen).hideText);
+  EXPECT_FALSE(LookOfAttribute(0x11, ColourDepth::Eight).bold);
+}
+
+TEST(Colours, WithoutColoursDarkOnLightAndColouredBackgroundsAreReverse) {
+  struct Case {
+    int fg, bg;
+    bool reverse, bold, hide;
+  } cases[] = {
+      {7, 0, false, false, false},                             // normal text
+      {15, 0, false, true, false},                             // bright
+      {0, 7, true, false, false},                              // the monochrome highlight
+      {0, 3, true, false, false},                              // a colour menu's highlight, black on cyan
+      {3, 0, false, false, false},                             // cyan text
+      {14, 0, false, true, false},                             // yellow hot letter
+      {15, 1, false, true, false},                             // the standard screen, white on blue
+      {4, 7, true, false, false},                              // red on light grey notices
+      {15, 4, true, false, false},                             // white on red: a missing value in the ride form
+      {15, 2, true, false, false},                             // white on green, white on magenta: opening windows
+      {15, 5, true, false, false}, {7, 7, true, false, true},  // a light grey area with nothing on it
+  };
+  for (const Case& c : cases) {
+    CellLook look = LookOfAttribute(static_cast<uint8_t>(c.fg + 16 * c.bg), ColourDepth::None);
+    EXPECT_EQ(look.reverse, c.reverse) << c.fg << " on " << c.bg;
+    EXPECT_EQ(look.bold, c.bold) << c.fg << " on " << c.bg;
+    EXPECT_EQ(look.hideText, c.hide) << c.fg << " on " << c.bg;
+    EXPECT_EQ(look.fg, -1);
+  }
+}
+
 }  // namespace
+
+}  // namespace velomar

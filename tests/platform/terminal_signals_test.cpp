@@ -19,6 +19,8 @@
 
 #include "platform/console_curses.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr const char* kShownText = "RIDE JOURNAL ON SHOW";
@@ -266,3 +268,5 @@ TEST(TerminalSignals, SuspendGivesTheTerminalBackAndContinueTakesItAndRepaints) 
 }
 
 }  // namespace
+
+}  // namespace velomar

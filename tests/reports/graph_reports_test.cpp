@@ -12,6 +12,8 @@
 #include "reports/report_fixture.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr int kLeft = 95, kRight = 632, kTop = 71, kBottom = 373;
@@ -103,8 +105,8 @@ TEST_F(GraphChartTest, FrameIsThePlotRectangleInBlue) {
 TEST_F(GraphChartTest, ThreeRidesAccumulatedFromZeroToSixty) {
   AddMiles({10, 20, 30});
   DrawAccumulatedChart(1);
-  EXPECT_EQ(ValueLabels(), (std::vector<std::string>{"   0.00", "  12.00", "  24.00", "  36.00", "  48.00",
-                                                      "  60.00"}));
+  EXPECT_EQ(ValueLabels(),
+            (std::vector<std::string>{"   0.00", "  12.00", "  24.00", "  36.00", "  48.00", "  60.00"}));
   // (bottom - top) / 5 = 60.4 pixels a level, rounded.
   EXPECT_EQ(ValueLabelRows(), (std::vector<int>{373, 313, 252, 192, 131, 71}));
   for (int y : {313, 252, 192, 131}) EXPECT_EQ(GetPixel(300, y), 1) << y;  // the grid lines
@@ -131,8 +133,8 @@ TEST_F(GraphChartTest, ThreeRidesAccumulatedFromZeroToSixty) {
 TEST_F(GraphChartTest, ThreeRidesPerRideFromTenToThirty) {
   AddMiles({10, 20, 30});
   DrawPerRideChart(1);
-  EXPECT_EQ(ValueLabels(), (std::vector<std::string>{"  10.00", "  14.00", "  18.00", "  22.00", "  26.00",
-                                                      "  30.00"}));
+  EXPECT_EQ(ValueLabels(),
+            (std::vector<std::string>{"  10.00", "  14.00", "  18.00", "  22.00", "  26.00", "  30.00"}));
   ExpectPoint(274, 373);
   ExpectPoint(453, 222);
   ExpectPoint(632, 71);
@@ -158,8 +160,8 @@ TEST_F(GraphChartTest, SingleRideLiesOnTheBottomEdgeAtTheRightEnd) {
   EXPECT_EQ(GetPixel(300, 313), 0);  // no grid lines
   // Its accumulated chart runs from 0 to the ride's miles.
   DrawAccumulatedChart(1);
-  EXPECT_EQ(ValueLabels(), (std::vector<std::string>{"   0.00", "   2.50", "   5.00", "   7.50", "  10.00",
-                                                      "  12.50"}));
+  EXPECT_EQ(ValueLabels(),
+            (std::vector<std::string>{"   0.00", "   2.50", "   5.00", "   7.50", "  10.00", "  12.50"}));
   ExpectPoint(632, 71);
 }
 
@@ -247,7 +249,7 @@ TEST_F(GraphChartTest, PointFarBelowTheFrameStaysBelowIt) {
   ASSERT_EQ(ValueLabels().size(), 6u);  // max > min, if only just
   for (int y = kTop + 1; y < kBottom; ++y) {
     if (y == 313 || y == 252 || y == 192 || y == 131) continue;  // grid lines
-    ASSERT_EQ(GetPixel(kLeft, y), 1) << y;                          // only the frame
+    ASSERT_EQ(GetPixel(kLeft, y), 1) << y;                       // only the frame
     ASSERT_NE(GetPixel(453, y), 7) << y;
   }
   // Both lines through the first point leave the screen at its bottom edge.
@@ -407,3 +409,5 @@ TEST_F(ShowGraphReportTest, UnknownChartNumberSaysNoMatchesFound) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "base/dates.h"
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "support/capture_printer.h"
 #include "support/fixtures.h"
+
+namespace velomar {
 
 struct RideValues {
   std::string date = "12/01/92";  // MM/DD/YY
@@ -113,3 +115,5 @@ class ReportTest : public DataTest {
   CapturePrinter printer;
   PrinterScope printerScope{&printer};
 };
+
+}  // namespace velomar

@@ -6,6 +6,8 @@
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 
+namespace velomar {
+
 namespace {
 
 class SelectionTest : public ReportTest {
@@ -86,9 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BikeCase{"Enter on the first bike", {KeyEnter}, {1, 0, 0, 0, 1}},
         BikeCase{"Enter on the second bike", {KeyDown, KeyEnter}, {0, 1, 0, 0, 0}},
-        BikeCase{"ticks on 1 and 3, Enter on 2",
-                 {KeySpace, KeyDown, KeyDown, KeySpace, KeyUp, KeyEnter},
-                 {1, 1, 1, 0, 1}},
+        BikeCase{
+            "ticks on 1 and 3, Enter on 2", {KeySpace, KeyDown, KeyDown, KeySpace, KeyUp, KeyEnter}, {1, 1, 1, 0, 1}},
         BikeCase{"a tick taken off again", {KeySpace, KeySpace, KeyDown, KeyEnter}, {0, 1, 0, 0, 0}},
         BikeCase{"the left button works as Enter", {KeyDown, KeyDown, MouseLeftButton}, {0, 0, 1, 0, 0}},
         BikeCase{"Esc means every bike, ticks or not", {KeySpace, KeyDown, KeyEsc}, {1, 1, 1, 1, 1}},
@@ -110,7 +111,7 @@ TEST_F(SelectionTest, OtherListsOnlyClearMarks) {
 
 TEST_F(SelectionTest, RightButtonOnALaterListKeepsEveryValue) {
   console.Type("N");
-  console.Key(KeyEnter);                    // Bike 1: rides 1 and 5
+  console.Key(KeyEnter);                      // Bike 1: rides 1 and 5
   console.Keys({KeyDown, MouseRightButton});  // Start: every start, not the highlighted one
   EscFrom(3);
   console.Type("NN");
@@ -148,7 +149,7 @@ TEST_F(SelectionTest, CriteriaScreensComeInOrderWithNoTicksCarriedOver) {
   screensSeen = nullptr;
 
   const char* titles[] = {"Select Bike", "Start Location", "Finish Location", "Route Location",
-                          "Weather", "User Def. #1", "User Def. #2"};
+                          "Weather",     "User Def. #1",   "User Def. #2"};
   // Each screen saw two keys: Space (before the tick) and Enter (after it).
   ASSERT_EQ(seen.size(), 14u);
   for (size_t i = 0; i < 7; ++i) {
@@ -166,7 +167,7 @@ TEST_F(SelectionTest, CriteriaScreenLayout) {
   EXPECT_EQ(TextAt(4, 5, 26), "        Selection Criteria");
   EXPECT_EQ(TextAt(4, 17, 34), "space key to place a \xFB in front of");
   EXPECT_EQ(TextAt(4, 21, 34), "ENTER key, the RIGHT emulates ESC.");
-  EXPECT_EQ(CellAt(2, 3).ch, 0xC9);  // the help box's double frame
+  EXPECT_EQ(CellAt(2, 3).ch, 0xC9);   // the help box's double frame
   EXPECT_EQ(CellAt(48, 8).ch, 0xDA);  // the list box from column 48, row 8
   EXPECT_EQ(CellAt(73, 8).ch, 0xBF);
   // Only the selectable items are offered: no "Add New Option".
@@ -237,18 +238,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MarkRidesTest,
     ::testing::Values(
         MarkCase{"Bike rewrites every mark", "Bike", KeyEnter, {2}, {1, 1, 1, 1, 1}, {0, 1, 0, 0, 0}},
-        MarkCase{"Bike with Esc marks all, out-of-range items too", "Bike", KeyEsc, {}, {0, 0, 0, 0, 0},
-                 {1, 1, 1, 1, 1}},
+        MarkCase{
+            "Bike with Esc marks all, out-of-range items too", "Bike", KeyEsc, {}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
         MarkCase{"Bike with the right button", "Bike", MouseRightButton, {1}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
-        MarkCase{"Bike never matches a number outside the list", "Bike", KeyEnter, {1, 2, 3, 4}, {0, 0, 0, 0, 0},
+        MarkCase{"Bike never matches a number outside the list",
+                 "Bike",
+                 KeyEnter,
+                 {1, 2, 3, 4},
+                 {0, 0, 0, 0, 0},
                  {1, 1, 0, 0, 1}},
-        MarkCase{"Route clears the unchosen, never sets", "Route", KeyEnter, {1}, {0, 1, 1, 1, 1},
-                 {0, 0, 1, 1, 0}},
+        MarkCase{"Route clears the unchosen, never sets", "Route", KeyEnter, {1}, {0, 1, 1, 1, 1}, {0, 0, 1, 1, 0}},
         MarkCase{"Route with Esc changes nothing", "Route", KeyEsc, {}, {0, 1, 0, 1, 0}, {0, 1, 0, 1, 0}},
-        MarkCase{"Route with the right button changes nothing", "Route", MouseRightButton, {}, {0, 1, 0, 1, 0},
+        MarkCase{"Route with the right button changes nothing",
+                 "Route",
+                 MouseRightButton,
+                 {},
+                 {0, 1, 0, 1, 0},
                  {0, 1, 0, 1, 0}},
-        MarkCase{"an unknown list name changes nothing", "Colour", KeyEnter, {}, {1, 0, 1, 0, 1},
-                 {1, 0, 1, 0, 1}}),
+        MarkCase{"an unknown list name changes nothing", "Colour", KeyEnter, {}, {1, 0, 1, 0, 1}, {1, 0, 1, 0, 1}}),
     [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 }  // namespace
+
+}  // namespace velomar

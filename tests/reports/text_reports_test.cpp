@@ -6,16 +6,16 @@
 #include "report_fixture.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 const std::string kCrLf = "\r\n";
 const std::string kFormFeed = "\f\r\n";
 const std::string kPaperTitle = "           Velomar V2.2 - Report Date Saturday December 19, 1992";
 
-const std::string kMileageScreenHeading =
-    "       Date     Bicycle Ridden       Miles  Time      Total Mileage";
-const std::string kMileagePaperHeading =
-    "         Date     Bicycle Ridden       Miles  Time      Total Mileage";
+const std::string kMileageScreenHeading = "       Date     Bicycle Ridden       Miles  Time      Total Mileage";
+const std::string kMileagePaperHeading = "         Date     Bicycle Ridden       Miles  Time      Total Mileage";
 
 class TextReportTest : public ReportTest {
  protected:
@@ -64,8 +64,10 @@ class TextReportTest : public ReportTest {
   static std::vector<std::vector<std::string>> PaperPages(const std::string& bytes) {
     std::vector<std::vector<std::string>> pages(1);
     for (const std::string& line : PaperLines(bytes)) {
-      if (line == "\f") pages.emplace_back();
-      else pages.back().push_back(line);
+      if (line == "\f")
+        pages.emplace_back();
+      else
+        pages.back().push_back(line);
     }
     EXPECT_TRUE(pages.back().empty()) << "the job does not end with a form feed";
     pages.pop_back();
@@ -212,10 +214,9 @@ TEST_F(TextReportTest, AllReportLinesOnScreenAndPaper) {
   AllRides();
   RunReport("All", 1, "Y");
   const std::string twelve(12, ' ');
-  const std::string expected = kPaperTitle + kCrLf + std::string(11, ' ') + kCrLf + kCrLf + "   " + lines[0] +
-                               kCrLf + twelve + lines[1] + kCrLf + twelve + lines[2] + kCrLf + kCrLf + "   " +
-                               lines[3] + kCrLf + twelve + lines[4] + kCrLf + twelve + lines[5] + kCrLf + kCrLf +
-                               kFormFeed;
+  const std::string expected = kPaperTitle + kCrLf + std::string(11, ' ') + kCrLf + kCrLf + "   " + lines[0] + kCrLf +
+                               twelve + lines[1] + kCrLf + twelve + lines[2] + kCrLf + kCrLf + "   " + lines[3] +
+                               kCrLf + twelve + lines[4] + kCrLf + twelve + lines[5] + kCrLf + kCrLf + kFormFeed;
   EXPECT_EQ(printer.OnlyJob(), expected);
   EXPECT_EQ(printer.OnlyJob().find("Rainy"), std::string::npos);
 }
@@ -258,7 +259,8 @@ TEST_P(ScreenPagingTest, PagesOfNineteenRides) {
     for (int k = 0; k < page; ++k) console.Key(KeySpace);
     ASSERT_TRUE(StopsForInput([] { ShowTextReport("Mileage"); })) << c.what;
     EXPECT_EQ(TextAt(2, 2, 67), kMileageScreenHeading) << c.what << " page " << page + 1;
-    EXPECT_EQ(Trimmed(ScreenRow(3)).substr(0, 13), c.firstRowOfPage[static_cast<size_t>(page)]) << c.what << " page " << page + 1;
+    EXPECT_EQ(Trimmed(ScreenRow(3)).substr(0, 13), c.firstRowOfPage[static_cast<size_t>(page)])
+        << c.what << " page " << page + 1;
     // The rows below the page's last ride are empty.
     const int rows = std::max(0, std::min(19, c.marked - 19 * page));
     if (rows > 0) {
@@ -273,13 +275,12 @@ TEST_P(ScreenPagingTest, PagesOfNineteenRides) {
   EXPECT_NE(FindOnRow(13, " Do you wish to print this report "), 0) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenPagingTest,
-    ::testing::Values(PagingCase{"one ride", 1, 0, {"     12/01/92"}},
-                      PagingCase{"nineteen rides", 19, 0, {"     12/01/92"}},
-                      PagingCase{"twenty rides", 20, 0, {"     12/01/92", "     12/20/92"}},
-                      PagingCase{"nineteen marked, then unmarked", 19, 3, {"     12/01/92", ""}}),
-    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenPagingTest,
+                         ::testing::Values(PagingCase{"one ride", 1, 0, {"     12/01/92"}},
+                                           PagingCase{"nineteen rides", 19, 0, {"     12/01/92"}},
+                                           PagingCase{"twenty rides", 20, 0, {"     12/01/92", "     12/20/92"}},
+                                           PagingCase{"nineteen marked, then unmarked", 19, 3, {"     12/01/92", ""}}),
+                         [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, RunningTotalsGoOnAcrossScreenPages) {
   AddRides(20);
@@ -360,12 +361,13 @@ TEST_P(PaperPagingTest, PagesWithHeadingsAndFormFeeds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PaperPagingTest,
-    ::testing::Values(PaperCase{"Mileage", 100, 0, {47, 47, 6}}, PaperCase{"Mileage", 47, 0, {47}},
-                      PaperCase{"Mileage", 47, 5, {47, 0}}, PaperCase{"All", 13, 0, {12, 1}},
-                      PaperCase{"All", 12, 2, {12, 0}}),
-    [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, PaperPagingTest,
+                         ::testing::Values(PaperCase{"Mileage", 100, 0, {47, 47, 6}}, PaperCase{"Mileage", 47, 0, {47}},
+                                           PaperCase{"Mileage", 47, 5, {47, 0}}, PaperCase{"All", 13, 0, {12, 1}},
+                                           PaperCase{"All", 12, 2, {12, 0}}),
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.param.kind) + std::to_string(testInfo.index);
+                         });
 
 TEST_F(TextReportTest, PaperTotalsMatchTheScreen) {
   // 12.34 has no exact binary form; the sums must still come out to the cent.
@@ -419,15 +421,16 @@ TEST_P(RangeTest, PrintsTheRidesOfTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeTest,
-    ::testing::Values(
-        RangeCase{"whole chain", {}, {}, {"12/01/92", "12/02/92", "12/03/92", "12/04/92", "12/05/92"}},
-        RangeCase{"second to fourth", {KeyDown, KeyEnter}, {KeyDown, KeyDown, KeyDown, KeyEnter},
-                  {"12/02/92", "12/03/92", "12/04/92"}},
-        RangeCase{"one ride", {KeyDown, KeyDown, KeyEnter}, {KeyDown, KeyDown, KeyEnter}, {"12/03/92"}},
-        RangeCase{"end before start runs to the end of the chain",
-                  {KeyDown, KeyDown, KeyEnter},
-                  {KeyDown, KeyEnter},
-                  {"12/03/92", "12/04/92", "12/05/92"}}),
+    ::testing::Values(RangeCase{"whole chain", {}, {}, {"12/01/92", "12/02/92", "12/03/92", "12/04/92", "12/05/92"}},
+                      RangeCase{"second to fourth",
+                                {KeyDown, KeyEnter},
+                                {KeyDown, KeyDown, KeyDown, KeyEnter},
+                                {"12/02/92", "12/03/92", "12/04/92"}},
+                      RangeCase{"one ride", {KeyDown, KeyDown, KeyEnter}, {KeyDown, KeyDown, KeyEnter}, {"12/03/92"}},
+                      RangeCase{"end before start runs to the end of the chain",
+                                {KeyDown, KeyDown, KeyEnter},
+                                {KeyDown, KeyEnter},
+                                {"12/03/92", "12/04/92", "12/05/92"}}),
     [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 // ---- questions, notices and failures -----------------------------------------------
@@ -532,3 +535,5 @@ TEST_F(TextReportTest, PrintTextReportAloneStreamsOneJob) {
 }
 
 }  // namespace
+
+}  // namespace velomar

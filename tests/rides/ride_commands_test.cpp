@@ -6,10 +6,12 @@
 
 #include <cstring>
 
-#include "core/app.h"
 #include "base/dates.h"
+#include "core/app.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
+
+namespace velomar {
 
 namespace {
 
@@ -320,3 +322,5 @@ TEST_F(RideCommandTest, ViewWithNoRidesSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/dates.h"
 #include "base/grid.h"
 #include "core/app.h"
-#include "base/dates.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 #include "widgets/prompts.h"
+
+namespace velomar {
 
 namespace {
 
@@ -57,9 +59,9 @@ struct Marker {
   const char* text;
 };
 const Marker kMarkers[] = {
-    {9, " Please Define Bike  "},  {10, " Please input miles  "},   {11, " Please input time   "},
-    {12, " Define Start Loc.   "}, {13, " Define Finish Loc.  "},   {14, " Define Ride Route   "},
-    {15, " Define Weather Cond."}, {16, " Define User Item #1 "},   {17, " Define User Item #2 "},
+    {9, " Please Define Bike  "},   {10, " Please input miles  "},  {11, " Please input time   "},
+    {12, " Define Start Loc.   "},  {13, " Define Finish Loc.  "},  {14, " Define Ride Route   "},
+    {15, " Define Weather Cond."},  {16, " Define User Item #1 "},  {17, " Define User Item #2 "},
     {18, " Optional Wgt. Entry  "}, {19, " Optional Pulse Entry "},
 };
 
@@ -104,9 +106,9 @@ TEST_F(EnterRideTest, DefinedValuesStandInWhiteOnBlackWithTheSpeed) {
     const char* text;
   };
   const Row rows[] = {
-      {9, 30, "Cube "},   {10, 30, "20.00 "},  {11, 30, "1"}, {11, 32, " hrs"}, {11, 38, "20"}, {11, 40, " min"}, {12, 30, "Home "},
-      {13, 30, "Work "},  {14, 30, "River "},  {15, 30, "Sunny"}, {16, 30, "Solo "},  {17, 30, "Fast "},
-      {18, 30, "160 "},   {19, 30, "120 "},    {20, 30, " Avg. Spd. = 15.00 "},
+      {9, 30, "Cube "},  {10, 30, "20.00 "}, {11, 30, "1"},     {11, 32, " hrs"},   {11, 38, "20"},
+      {11, 40, " min"},  {12, 30, "Home "},  {13, 30, "Work "}, {14, 30, "River "}, {15, 30, "Sunny"},
+      {16, 30, "Solo "}, {17, 30, "Fast "},  {18, 30, "160 "},  {19, 30, "120 "},   {20, 30, " Avg. Spd. = 15.00 "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -231,9 +233,13 @@ TEST_F(EnterRideTest, ValueScreensStoreWhatWasAccepted) {
       {"weight", "g160", {KeyEnter}, 0, 0, 160, 0},
       {"pulse", "p120", {KeyEnter}, 0, 0, 0, 120},
       {"pulse out of range, then abandoned", "p300", {KeyEnter, KeySpace, KeyEsc}, 0, 0, 0, 0},
-      {"pulse out of range, then corrected", "p300", {KeyEnter, KeySpace, KeyBackspace, KeyBackspace, KeyBackspace,
-                                                      '9', '9', KeyEnter},
-       0, 0, 0, 99},
+      {"pulse out of range, then corrected",
+       "p300",
+       {KeyEnter, KeySpace, KeyBackspace, KeyBackspace, KeyBackspace, '9', '9', KeyEnter},
+       0,
+       0,
+       0,
+       99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,9 +355,12 @@ TEST_F(EnterRideTest, EveryListOptionOpensItsOwnList) {
     uint8_t RideRecord::*field;
   };
   const Case cases[] = {
-      {'b', Bike, "Bike.VM", &RideRecord::bike},       {'s', Start, "Starts.VM", &RideRecord::startLoc},
-      {'e', Finish, "Finishes.VM", &RideRecord::finishLoc}, {'r', Route, "Routes.VM", &RideRecord::route},
-      {'w', Weather, "Weather.VM", &RideRecord::weather}, {'u', User1, "User1.VM", &RideRecord::user1},
+      {'b', Bike, "Bike.VM", &RideRecord::bike},
+      {'s', Start, "Starts.VM", &RideRecord::startLoc},
+      {'e', Finish, "Finishes.VM", &RideRecord::finishLoc},
+      {'r', Route, "Routes.VM", &RideRecord::route},
+      {'w', Weather, "Weather.VM", &RideRecord::weather},
+      {'u', User1, "User1.VM", &RideRecord::user1},
       {'f', User2, "User2.VM", &RideRecord::user2},
   };
   for (const Case& c : cases) {
@@ -440,3 +449,5 @@ TEST_F(EnterRideTest, EscInThePickListTakesTheFirstItem) {
 }
 
 }  // namespace
+
+}  // namespace velomar

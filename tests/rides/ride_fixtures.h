@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/lists.h"
 #include "base/real6.h"
+#include "core/lists.h"
 #include "core/rides.h"
 #include "support/fixtures.h"
+
+namespace velomar {
 
 // Ride n (1-based) of a made-up chain is dated kFirstDay + n, so its date tells it apart.
 constexpr DayNumber kFirstDay = 30000;
@@ -53,3 +55,5 @@ inline std::string RideBytes(const RideRecord& ride) {
   EncodeRide(ride, bytes);
   return std::string(reinterpret_cast<const char*>(bytes), kRideFileRecordSize);
 }
+
+}  // namespace velomar

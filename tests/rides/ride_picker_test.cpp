@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
 
+namespace velomar {
+
 namespace {
 
 // The box stands at columns 50-67; item texts start in column 54, rows 3-23.
@@ -107,9 +109,9 @@ TEST_F(PickRideTest, FourHundredFiftyRidesInThreeGroups) {
   const Case cases[] = {
       {"first group, first line", {KeyEnter}, 1},
       {"first group, last date", {KeyEnd, KeyUp, KeyEnter}, 199},
-      {"second group opens on its first date after the step line", {KeyEnd, KeyEnter, KeyDown, KeyEnter},
-       200},
-      {"second group, sixth date", {KeyEnd, KeyEnter, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyEnter},
+      {"second group opens on its first date after the step line", {KeyEnd, KeyEnter, KeyDown, KeyEnter}, 200},
+      {"second group, sixth date",
+       {KeyEnd, KeyEnter, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyEnter},
        205},
       {"second group, last date", {KeyEnd, KeyEnter, KeyEnd, KeyUp, KeyEnter}, 397},
       {"third group, first date", {KeyEnd, KeyEnter, KeyEnd, KeyEnter, KeyDown, KeyEnter}, 398},
@@ -117,13 +119,12 @@ TEST_F(PickRideTest, FourHundredFiftyRidesInThreeGroups) {
       {"Earlier Rides from the third group starts at ride 60",
        {KeyEnd, KeyEnter, KeyEnd, KeyEnter, KeyHome, KeyEnter, KeyDown, KeyEnter},
        60},
-      {"that group ends 198 dates later", {KeyEnd, KeyEnter, KeyEnd, KeyEnter, KeyHome, KeyEnter, KeyEnd, KeyUp, KeyEnter},
+      {"that group ends 198 dates later",
+       {KeyEnd, KeyEnter, KeyEnd, KeyEnter, KeyHome, KeyEnter, KeyEnd, KeyUp, KeyEnter},
        257},
       // The second group left off at ride 398, and 390 rides before it is ride 8.
       {"Earlier Rides from the second group", {KeyEnd, KeyEnter, KeyEnter, KeyDown, KeyEnter}, 8},
-      {"Esc takes the highlighted line, step lines included",
-       {KeyEnd, KeyEsc, KeyEsc, KeyEsc, KeyEsc},
-       1},
+      {"Esc takes the highlighted line, step lines included", {KeyEnd, KeyEsc, KeyEsc, KeyEsc, KeyEsc}, 1},
       {"Esc on a date", {KeyEnd, KeyEnter, KeyDown, KeyDown, KeyEsc}, 201},
   };
   for (const Case& c : cases) {
@@ -150,3 +151,5 @@ TEST_F(PickRideTest, HotLettersJumpToTheStepLines) {
 }
 
 }  // namespace
+
+}  // namespace velomar

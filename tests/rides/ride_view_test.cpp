@@ -8,6 +8,8 @@
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 namespace {
 
 const std::string kFill(1, static_cast<char>(250));
@@ -55,12 +57,10 @@ TEST_F(ShowRideTest, ViewShowsThirteenFieldsAndTheSpeed) {
     int positions;
   };
   const Field fields[] = {
-      {"Date:", 8, 17, 5, "12/19/92", 8},      {"Miles:", 40, 50, 5, "20.00", 6},
-      {"Hours:", 8, 17, 7, "1", 2},            {"Minutes:", 40, 50, 7, "20", 2},
-      {"Bike:", 8, 17, 9, "Trek", 20},         {"Route:", 40, 50, 9, "River Loop", 20},
-      {"Start:", 8, 17, 11, "Office", 20},     {"Finish:", 40, 50, 11, "Work", 20},
-      {"Weather:", 8, 17, 13, "Sunny", 20},    {"User 1:", 8, 17, 15, "Solo", 20},
-      {"User 2:", 40, 50, 15, "Fast", 20},     {"Weight:", 8, 17, 17, "160", 3},
+      {"Date:", 8, 17, 5, "12/19/92", 8},  {"Miles:", 40, 50, 5, "20.00", 6},   {"Hours:", 8, 17, 7, "1", 2},
+      {"Minutes:", 40, 50, 7, "20", 2},    {"Bike:", 8, 17, 9, "Trek", 20},     {"Route:", 40, 50, 9, "River Loop", 20},
+      {"Start:", 8, 17, 11, "Office", 20}, {"Finish:", 40, 50, 11, "Work", 20}, {"Weather:", 8, 17, 13, "Sunny", 20},
+      {"User 1:", 8, 17, 15, "Solo", 20},  {"User 2:", 40, 50, 15, "Fast", 20}, {"Weight:", 8, 17, 17, "160", 3},
       {"Pulse:", 40, 50, 17, "0", 3},
   };
   for (const Field& f : fields) {
@@ -146,8 +146,11 @@ TEST_F(ShowRideTest, DeleteModeAsksAndLeavesTheAnswer) {
     bool answer;
   };
   const Case cases[] = {
-      {"Y", {'Y'}, true}, {"y", {'y'}, true},       {"N", {'n'}, false},
-      {"Enter keeps N", {KeyEnter}, false},        {"Esc leaves N", {KeyEsc}, false},
+      {"Y", {'Y'}, true},
+      {"y", {'y'}, true},
+      {"N", {'n'}, false},
+      {"Enter keeps N", {KeyEnter}, false},
+      {"Esc leaves N", {KeyEsc}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,3 +180,5 @@ TEST_F(ShowRideTest, EmptyChain) {
 }
 
 }  // namespace
+
+}  // namespace velomar

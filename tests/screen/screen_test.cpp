@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "screen/colours.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
+
+namespace velomar {
 
 namespace {
 
@@ -44,10 +47,10 @@ TEST_F(ScreenServices, WindowWithShadowRestoresEverythingItCovered) {
   PaintScreen(1, 1, 80, 25, 15, 1, 177);
   MoveCursor(7, 8);
   CursorHalf();
-  ASSERT_TRUE(OpenWindow(54, 3, 78, 22, 15, 1, 5));  // blank frame with shadow
+  ASSERT_TRUE(OpenWindow(54, 3, 78, 22, kWhite, kBlue, kWithShadow + kBlankFrame));
   EXPECT_EQ(CellAt(54, 3).ch, ' ');
   EXPECT_EQ(CellAt(53, 4).ch, 219);  // shadow column left
-  EXPECT_EQ(CellAt(53, 4).attr, Attr(8, 0));
+  EXPECT_EQ(CellAt(53, 4).attr, Attr(kDarkGrey, kBlack));
   EXPECT_EQ(CellAt(77, 23).ch, 219);  // shadow row below
   EXPECT_EQ(CellAt(53, 3).ch, 177);   // the shadow starts one row down
   MoveCursor(1, 1);
@@ -65,7 +68,7 @@ TEST_F(ScreenServices, WindowWithShadowRestoresEverythingItCovered) {
 
 TEST_F(ScreenServices, NoShadowAtColumnOneAndTheStackIsTenDeep) {
   PaintScreen(1, 1, 80, 25, 7, 0, '.');
-  ASSERT_TRUE(OpenWindow(1, 2, 10, 5, 15, 1, 6));
+  ASSERT_TRUE(OpenWindow(1, 2, 10, 5, kWhite, kBlue, kWithShadow + kSingleFrame));
   EXPECT_EQ(CellAt(1, 6).ch, '.');  // nothing below a window at column 1
   for (int i = 1; i < 10; ++i) ASSERT_TRUE(OpenWindow(20 + i, 2 + i, 30 + i, 4 + i, 15, 1, 1));
   EXPECT_FALSE(OpenWindow(5, 10, 15, 15, 15, 1, 1));
@@ -78,7 +81,7 @@ TEST_F(ScreenServices, NoticeWaitsForOneEventAndCloses) {
   PaintScreen(1, 1, 80, 25, 15, 1, 177);
   console.Key('x');
   console.Key('y');
-  ShowNotice(25, 13, 4, 7, 2, " Currently no rides to edit ");
+  ShowNotice(25, 13, kRed, kLightGrey, kDoubleFrame, " Currently no rides to edit ");
   EXPECT_EQ(console.Pending(), 1u);
   // The notice was presented before the wait, and the screen is back afterwards.
   EXPECT_EQ(console.shown[13][25].ch, ' ');
@@ -157,10 +160,10 @@ TEST(StringHelpers, RealToTextRoundsToTheDecimalsWithoutLeadingBlanks) {
     int decimals;
     const char* text;
   } cases[] = {
-      {15.0, 2, "15.00"},   {15.0, 3, "15.000"}, {29.75, 2, "29.75"},  {0.125, 2, "0.13"},
-      {-0.125, 2, "-0.13"}, {2.675, 2, "2.67"},  {0.0, 2, "0.00"},     {-0.001, 2, "0.00"},
-      {99999999, 2, "99999999.00"}, {7.0, 0, "7"}, {0.5, 0, "1"}, {123.456, 1, "123.5"},
-      {0.004, 2, "0.00"}, {1000.0, 2, "1000.00"},
+      {15.0, 2, "15.00"},           {15.0, 3, "15.000"},    {29.75, 2, "29.75"}, {0.125, 2, "0.13"},
+      {-0.125, 2, "-0.13"},         {2.675, 2, "2.67"},     {0.0, 2, "0.00"},    {-0.001, 2, "0.00"},
+      {99999999, 2, "99999999.00"}, {7.0, 0, "7"},          {0.5, 0, "1"},       {123.456, 1, "123.5"},
+      {0.004, 2, "0.00"},           {1000.0, 2, "1000.00"},
   };
   for (const Case& c : cases) EXPECT_EQ(RealToText(c.value, c.decimals), c.text) << c.value;
 }
@@ -184,3 +187,5 @@ TEST(StringHelpers, TextToNumbersGiveZeroWhenInvalid) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
 #include "base/program_exit.h"
+#include "platform/printer.h"
+
+namespace velomar {
 
 class CapturePrinter : public Printer {
  public:
@@ -59,3 +61,5 @@ class PrinterScope {
   PrinterScope(const PrinterScope&) = delete;
   PrinterScope& operator=(const PrinterScope&) = delete;
 };
+
+}  // namespace velomar

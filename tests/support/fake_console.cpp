@@ -6,6 +6,8 @@
 #include "base/grid.h"
 #include "screen/screen.h"
 
+namespace velomar {
+
 void FakeConsole::Key(KeyCode key) {
   InputEvent e;
   e.kind = InputEvent::Key;
@@ -98,3 +100,5 @@ std::string ScreenDump() {
   }
   return s;
 }
+
+}  // namespace velomar

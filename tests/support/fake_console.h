@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
 #include "base/keys.h"
+#include "platform/console.h"
+
+namespace velomar {
 
 // Thrown when the program waits for an event and the script has none left.
 struct ScriptEnded {};
@@ -28,7 +30,7 @@ class FakeConsole : public Console {
   int cursorCol = 1, cursorRow = 1;
   CursorShape cursorShape = CursorShape::Normal;
   int presents = 0;
-  int cellsSent = 0;  // cells that differed from the previous present
+  int cellsSent = 0;                       // cells that differed from the previous present
   std::vector<std::pair<int, int>> beeps;  // (hz, ms)
   int imagesShown = 0;
   std::vector<uint8_t> lastImage;
@@ -51,11 +53,13 @@ class FakeConsole : public Console {
 };
 
 // Reading video memory.
-std::string RowText(int row);                        // the 80 characters of a row
-std::string TextAt(int col, int row, int length);    // characters from (col, row)
+std::string RowText(int row);                      // the 80 characters of a row
+std::string TextAt(int col, int row, int length);  // characters from (col, row)
 int ForeAt(int col, int row);
 int BackAt(int col, int row);
 // Finds a text on a row; returns its column or 0.
 int FindOnRow(int row, const std::string& text);
 // The whole screen as 25 lines, for failure messages.
 std::string ScreenDump();
+
+}  // namespace velomar

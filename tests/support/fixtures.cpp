@@ -13,6 +13,8 @@
 #include "widgets/pick_list.h"
 #include "widgets/prompts.h"
 
+namespace velomar {
+
 void ScreenTest::SetUp() {
   SetConsole(&console);
   SetClock(&clock);
@@ -60,3 +62,5 @@ void DataTest::WriteFile(const std::string& name, const std::string& bytes) cons
   std::ofstream out(dir / name, std::ios::binary);
   out << bytes;
 }
+
+}  // namespace velomar

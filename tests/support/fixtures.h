@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "support/fake_console.h"
 
+namespace velomar {
+
 class FixedClock : public Clock {
  public:
   SystemDate date{1992, 12, 19, 6};  // Saturday December 19, 1992
@@ -38,3 +40,5 @@ class DataTest : public ScreenTest {
   std::string ReadFile(const std::string& name) const;
   void WriteFile(const std::string& name, const std::string& bytes) const;
 };
+
+}  // namespace velomar

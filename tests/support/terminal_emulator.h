@@ -9,6 +9,8 @@
 
 #include "platform/terminal_output.h"
 
+namespace velomar {
+
 // A terminal emulator with a screen of its own, fed the bytes sent.
 class Emulator {
  public:
@@ -116,3 +118,5 @@ inline void ExpectShows(const Emulator& emulator, const GlyphGrid& grid, ColourD
       }
     }
 }
+
+}  // namespace velomar

@@ -10,6 +10,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 const char kDot = static_cast<char>(250);
@@ -202,8 +204,8 @@ TEST_F(FormTest, AltEPromptOnMessageRow) {
 
 TEST_F(FormTest, RideDateRefusesEscAndStaysOnMoves) {
   // Each move validates and stores the date, and comes back to the same field.
-  const std::vector<KeyCode> moves = {KeyTab,  KeyShiftTab,  KeyUp,   KeyDown,  MouseUp,
-                                      MouseDown, MouseLeft, MouseRight, MouseLeftButton, KeyCtrlLeft, KeyCtrlRight};
+  const std::vector<KeyCode> moves = {KeyTab,    KeyShiftTab, KeyUp,           KeyDown,     MouseUp,     MouseDown,
+                                      MouseLeft, MouseRight,  MouseLeftButton, KeyCtrlLeft, KeyCtrlRight};
   for (KeyCode move : moves) {
     SCOPED_TRACE(move);
     console.beeps.clear();
@@ -641,3 +643,5 @@ TEST(FieldKeyStep, KeysEditTheFieldOrActBeyondIt) {
 }
 
 }  // namespace
+
+}  // namespace velomar

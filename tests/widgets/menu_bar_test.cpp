@@ -16,6 +16,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 void Define(MenuDefinition& definition, std::initializer_list<const char*> texts) {
@@ -101,7 +103,11 @@ TEST_F(MenuBarTest, EachPullDownStandsUnderItsMainPick) {
       {2, 12, 29, 8, 194, {"Add Ride      ", "Edit Ride     ", "View Rides    ", "Delete Ride   "}},
       {3, 25, 42, 9, 194, {"Mileage       ", "Hours         ", "Speed         ", "Weight/Pulse  ", "All           "}},
       {4, 41, 58, 9, 194, {"Mileage       ", "Hours         ", "Speed         ", "Weight        ", "Pulse         "}},
-      {5, 60, 78, 11, 191,
+      {5,
+       60,
+       78,
+       11,
+       191,
        {"Bike           ", "Start Location ", "Finish Location", "Route          ", "Weather        ",
         "User Def. #1   ", "User Def. #2   "}},
   };
@@ -153,9 +159,14 @@ TEST_F(MenuBarTest, PullDownJunctionsAndTheShiftAtColumn80) {
   const JunctionCase cases[] = {
       // Three long labels put the last pull-down past column 80: it moves left.
       {"shifted left",
-       {kLongA, "one", kLongB, "two", "\\Ccccc",
-        "Sub pick with a long text", "\\\\"},
-       3, 71, 52, 80, 194, 191, 193},
+       {kLongA, "one", kLongB, "two", "\\Ccccc", "Sub pick with a long text", "\\\\"},
+       3,
+       71,
+       52,
+       80,
+       194,
+       191,
+       193},
       // The right frame meets the bar's right frame.
       {"meets the bar's end", {"\\Ab", "x", "\\Cd", "Wxyz", "\\\\"}, 2, 12, 5, 12, 194, 180, 180},
       // Inside the bar.
@@ -180,8 +191,7 @@ TEST_F(MenuBarTest, PullDownJunctionsAndTheShiftAtColumn80) {
 
 TEST_F(MenuBarTest, ClosingAPullDownPutsBackOnlyWhatItCovered) {
   MenuDefinition definition;
-  Define(definition, {kLongA, "one", kLongB, "two", "\\Ccccc",
-                      "Sub pick with a long text", "\\\\"});
+  Define(definition, {kLongA, "one", kLongB, "two", "\\Ccccc", "Sub pick with a long text", "\\\\"});
   PutText(75, 3, 12, 5, "under");
   PutText(60, 5, 12, 5, "beneath");
   console.Key(KeyEsc);
@@ -211,7 +221,7 @@ TEST_F(MenuBarTest, ClosingAtTheBarsEndMendsTheCorner) {
 }
 
 TEST_F(MenuBarTest, DoubleFrameUsesTheDoubleJunctions) {
-  menuFrameStyle = 2;
+  menuFrameStyle = kDoubleFrame;
   MenuChoice choice{5, 1};
   RunUntilScriptEnds(program, choice);
   EXPECT_EQ(Ch(60, 3), 203);
@@ -220,7 +230,7 @@ TEST_F(MenuBarTest, DoubleFrameUsesTheDoubleJunctions) {
 }
 
 TEST_F(MenuBarTest, WithoutAFrameTheBarIsOneRowAndPullDownsHangFromIt) {
-  menuFrameStyle = 0;
+  menuFrameStyle = kBlankFrame;
   MenuChoice choice{2, 1};
   RunUntilScriptEnds(program, choice);
   EXPECT_EQ(TextAt(15, 1, 11), " ride Data ");
@@ -380,8 +390,7 @@ TEST_F(MenuBarTest, KeyHookSeesEachKeyFirstAndMayReplaceIt) {
   MenuBar(program, choice);
   EXPECT_EQ(choice.mainPick, 2);
   EXPECT_EQ(choice.subPick, 2);
-  const std::vector<std::vector<int>> expected = {
-      {KeyRight, 1, 0}, {'x', 2, 0}, {KeyDown, 2, 1}, {'x', 2, 2}};
+  const std::vector<std::vector<int>> expected = {{KeyRight, 1, 0}, {'x', 2, 0}, {KeyDown, 2, 1}, {'x', 2, 2}};
   EXPECT_EQ(seen, expected);
 }
 
@@ -480,9 +489,9 @@ class MonochromeMenuBarTest : public ScreenTest {
 
 TEST_F(MenuBarTest, ColourDefaults) {
   InitMenuBarSettings();
-  EXPECT_EQ(std::vector<int>({menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack,
-                              menuFrameFore}),
-            std::vector<int>({14, 1, 11, 4, 14, 4, 3}));
+  EXPECT_EQ(
+      std::vector<int>({menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack, menuFrameFore}),
+      std::vector<int>({14, 1, 11, 4, 14, 4, 3}));
   EXPECT_EQ(std::vector<int>({menuLeft, menuTop, menuFrameStyle, menuGap, menuLeftPointer, menuRightPointer}),
             std::vector<int>({1, 1, 1, 2, 16, 17}));
   EXPECT_TRUE(menuAllowEsc);
@@ -492,9 +501,9 @@ TEST_F(MenuBarTest, ColourDefaults) {
 }
 
 TEST_F(MonochromeMenuBarTest, MonochromeDefaults) {
-  EXPECT_EQ(std::vector<int>({menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack,
-                              menuFrameFore}),
-            std::vector<int>({7, 0, 15, 7, 0, 7, 7}));
+  EXPECT_EQ(
+      std::vector<int>({menuFore, menuBack, menuHotFore, menuBarHiBack, menuHiFore, menuSubHiBack, menuFrameFore}),
+      std::vector<int>({7, 0, 15, 7, 0, 7, 7}));
 }
 
 TEST_F(MenuBarTest, MouseSensitivityIsSetOnceAtStartUp) {
@@ -601,3 +610,5 @@ TEST(MenuBarStep, WhichKeysEndTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 const char* const kRideOptions[14] = {
@@ -23,16 +25,16 @@ MenuRecord RideMenu() {
   for (int i = 0; i < 14; ++i) m.items[i] = kRideOptions[i];
   m.itemCount = 14;
   m.columns = 1;
-  m.markStyle = 4;
+  m.markStyle = MarkHotLetter;
   m.menuColumn = 3;
   m.menuRow = 3;
-  m.frameStyle = 5;
+  m.frameStyle = kBarFrame;
   m.gap = 1;
-  m.hiFore = 14;
-  m.hiBack = 6;
-  m.fore = 7;
-  m.back = 1;
-  m.frameFore = 14;
+  m.hiFore = kYellow;
+  m.hiBack = kBrown;
+  m.fore = kLightGrey;
+  m.back = kBlue;
+  m.frameFore = kYellow;
   m.allowEsc = true;
   return m;
 }
@@ -226,29 +228,23 @@ TEST_P(RideMenuKeyTest, PicksOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RideMenuKeyTest,
-    ::testing::Values(KeyCase{"Down", 1, {KeyDown, KeyEnter}, 2, 0},
-                      KeyCase{"UpWrapsToQuit", 1, {KeyUp, KeyEnter}, 14, 0},
-                      KeyCase{"DownWrapsToDate", 14, {KeyDown, KeyEnter}, 1, 0},
-                      KeyCase{"MouseDownOnQuitStays", 14, {MouseDown, KeyEnter}, 14, 0},
-                      KeyCase{"MouseUpOnDateStays", 1, {MouseUp, MouseLeftButton}, 1, 0},
-                      KeyCase{"MouseUp", 5, {MouseUp, MouseLeftButton}, 4, 0},
-                      KeyCase{"RightAndSpace", 1, {KeyRight, KeySpace, KeyEnter}, 3, 0},
-                      KeyCase{"RightWraps", 14, {KeyRight, KeyEnter}, 1, 0},
-                      KeyCase{"LeftWraps", 1, {KeyLeft, KeyEnter}, 14, 0},
-                      KeyCase{"MouseRightNeverMovesOneColumn", 5, {MouseRight, KeyEnter}, 5, 0},
-                      KeyCase{"MouseLeftMovesUp", 5, {MouseLeft, KeyEnter}, 4, 0},
-                      KeyCase{"MouseLeftNoWrap", 1, {MouseLeft, KeyEnter}, 1, 0},
-                      KeyCase{"Home", 5, {KeyHome, KeyEnter}, 1, 0},
-                      KeyCase{"End", 5, {KeyEnd, KeyEnter}, 14, 0},
-                      KeyCase{"WeightByLowerG", 5, {'g'}, 11, 0},
-                      KeyCase{"WeightByCapitalG", 13, {'G'}, 11, 0},
-                      KeyCase{"HotLetterOfHighlighted", 11, {'g'}, 11, 0},
-                      KeyCase{"HotLetterInMidWord", 1, {'f'}, 10, 0},
-                      KeyCase{"Save", 1, {'v'}, 13, 0},
-                      KeyCase{"Quit", 2, {'Q'}, 14, 0},
-                      KeyCase{"NoSuchLetterNoDigits", 3, {'x', 'z', '1', KeyF1, KeyEnter}, 3, 0},
-                      KeyCase{"EscKeepsHighlight", 4, {KeyDown, KeyEsc}, 5, 1},
-                      KeyCase{"RightButtonAbandons", 4, {MouseRightButton}, 4, 1}),
+    ::testing::Values(
+        KeyCase{"Down", 1, {KeyDown, KeyEnter}, 2, 0}, KeyCase{"UpWrapsToQuit", 1, {KeyUp, KeyEnter}, 14, 0},
+        KeyCase{"DownWrapsToDate", 14, {KeyDown, KeyEnter}, 1, 0},
+        KeyCase{"MouseDownOnQuitStays", 14, {MouseDown, KeyEnter}, 14, 0},
+        KeyCase{"MouseUpOnDateStays", 1, {MouseUp, MouseLeftButton}, 1, 0},
+        KeyCase{"MouseUp", 5, {MouseUp, MouseLeftButton}, 4, 0},
+        KeyCase{"RightAndSpace", 1, {KeyRight, KeySpace, KeyEnter}, 3, 0},
+        KeyCase{"RightWraps", 14, {KeyRight, KeyEnter}, 1, 0}, KeyCase{"LeftWraps", 1, {KeyLeft, KeyEnter}, 14, 0},
+        KeyCase{"MouseRightNeverMovesOneColumn", 5, {MouseRight, KeyEnter}, 5, 0},
+        KeyCase{"MouseLeftMovesUp", 5, {MouseLeft, KeyEnter}, 4, 0},
+        KeyCase{"MouseLeftNoWrap", 1, {MouseLeft, KeyEnter}, 1, 0}, KeyCase{"Home", 5, {KeyHome, KeyEnter}, 1, 0},
+        KeyCase{"End", 5, {KeyEnd, KeyEnter}, 14, 0}, KeyCase{"WeightByLowerG", 5, {'g'}, 11, 0},
+        KeyCase{"WeightByCapitalG", 13, {'G'}, 11, 0}, KeyCase{"HotLetterOfHighlighted", 11, {'g'}, 11, 0},
+        KeyCase{"HotLetterInMidWord", 1, {'f'}, 10, 0}, KeyCase{"Save", 1, {'v'}, 13, 0},
+        KeyCase{"Quit", 2, {'Q'}, 14, 0}, KeyCase{"NoSuchLetterNoDigits", 3, {'x', 'z', '1', KeyF1, KeyEnter}, 3, 0},
+        KeyCase{"EscKeepsHighlight", 4, {KeyDown, KeyEsc}, 5, 1},
+        KeyCase{"RightButtonAbandons", 4, {MouseRightButton}, 4, 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, EscRefusedGoesToLastOption) {
@@ -326,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct FitCase {
   const char* name;
   int columns, gap, length, menuColumn;
-  int left, right;  // frame corners
-  int shownLength;  // characters of option 1 in the highlight
+  int left, right;           // frame corners
+  int shownLength;           // characters of option 1 in the highlight
   int secondCol, secondRow;  // where option 2 starts
 };
 
@@ -335,7 +331,8 @@ class FitTest : public OptionMenuTest, public ::testing::WithParamInterface<FitC
 
 TEST_P(FitTest, WidthAndColumns) {
   const FitCase& c = GetParam();
-  std::vector<std::string> items = {std::string(static_cast<size_t>(c.length), 'a'), std::string(static_cast<size_t>(c.length), 'b')};
+  std::vector<std::string> items = {std::string(static_cast<size_t>(c.length), 'a'),
+                                    std::string(static_cast<size_t>(c.length), 'b')};
   MenuRecord m = PlainMenu(items);
   m.columns = static_cast<uint8_t>(c.columns);
   m.gap = static_cast<uint8_t>(c.gap);
@@ -351,16 +348,15 @@ TEST_P(FitTest, WidthAndColumns) {
   EXPECT_EQ(CellAt(c.secondCol - 1, c.secondRow).ch, ' ');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Preparation, FitTest,
-    ::testing::Values(FitCase{"Fits", 1, 5, 10, 1, 1, 24, 10, 8, 3},
-                      FitCase{"Centred", 1, 5, 10, 0, 28, 51, 10, 35, 3},
-                      FitCase{"PushedInFromTheRight", 1, 5, 10, 70, 58, 80, 10, 65, 3},
-                      FitCase{"TwoColumns", 2, 5, 20, 1, 1, 55, 20, 29, 2},
-                      FitCase{"TwoColumnsCutShort", 2, 5, 35, 1, 1, 79, 32, 41, 2},
-                      FitCase{"TooWideForTwoColumns", 2, 5, 40, 1, 1, 54, 40, 8, 3},
-                      FitCase{"WideGapCutsOneColumn", 1, 20, 40, 1, 2, 80, 36, 24, 3}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Preparation, FitTest,
+                         ::testing::Values(FitCase{"Fits", 1, 5, 10, 1, 1, 24, 10, 8, 3},
+                                           FitCase{"Centred", 1, 5, 10, 0, 28, 51, 10, 35, 3},
+                                           FitCase{"PushedInFromTheRight", 1, 5, 10, 70, 58, 80, 10, 65, 3},
+                                           FitCase{"TwoColumns", 2, 5, 20, 1, 1, 55, 20, 29, 2},
+                                           FitCase{"TwoColumnsCutShort", 2, 5, 35, 1, 1, 79, 32, 41, 2},
+                                           FitCase{"TooWideForTwoColumns", 2, 5, 40, 1, 1, 54, 40, 8, 3},
+                                           FitCase{"WideGapCutsOneColumn", 1, 20, 40, 1, 2, 80, 36, 24, 3}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionMenuTest, TallMenuLosesItsLastOptions) {
   MenuRecord m = PlainMenu(Lowercase(30), 0);
@@ -385,7 +381,7 @@ TEST_F(OptionMenuTest, MenuPastTheBottomMovesUp) {
   EXPECT_EQ(TextAt(4, 19, 6), "item 1");
 
   InitScreenServices();
-  m.frameStyle = 6;  // with its shadow the bottom stops a row higher
+  m.frameStyle = kWithShadow + kSingleFrame;  // the bottom stops a row higher
   Run(m, 1, {KeyEnter});
   EXPECT_EQ(CellAt(1, 17).ch, 218) << ScreenDump();
   EXPECT_EQ(CellAt(1, 24).ch, 192);
@@ -447,7 +443,7 @@ TEST_F(OptionMenuTest, TopicAloneTakesTheTitleRow) {
   m.topic = "Sub";
   Run(m, 1, {KeyEnter});
   EXPECT_EQ(FindOnRow(2, "Sub"), 5);
-  m.frameStyle = 5;  // under a bar it keeps its own row
+  m.frameStyle = kBarFrame;  // under the bar it keeps its own row
   InitScreenServices();
   Run(m, 1, {KeyEnter});
   EXPECT_EQ(FindOnRow(3, "Sub"), 4);
@@ -475,12 +471,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, GridTest,
                                            GridCase{6, KeyDown, 3}, GridCase{2, KeyUp, 5}, GridCase{1, KeyUp, 7},
                                            GridCase{3, KeyUp, 6}, GridCase{5, KeyUp, 2}, GridCase{2, MouseDown, 5},
                                            GridCase{5, MouseDown, 5}, GridCase{4, MouseDown, 7},
-                                           GridCase{2, MouseUp, 2}, GridCase{5, MouseUp, 2},
-                                           GridCase{1, MouseRight, 2}, GridCase{3, MouseRight, 3},
-                                           GridCase{7, MouseRight, 7}, GridCase{4, MouseLeft, 4},
-                                           GridCase{5, MouseLeft, 4}, GridCase{1, MouseLeft, 1},
-                                           GridCase{3, KeyRight, 4}, GridCase{7, KeyRight, 1},
-                                           GridCase{4, KeyLeft, 3}, GridCase{1, KeyLeft, 7}));
+                                           GridCase{2, MouseUp, 2}, GridCase{5, MouseUp, 2}, GridCase{1, MouseRight, 2},
+                                           GridCase{3, MouseRight, 3}, GridCase{7, MouseRight, 7},
+                                           GridCase{4, MouseLeft, 4}, GridCase{5, MouseLeft, 4},
+                                           GridCase{1, MouseLeft, 1}, GridCase{3, KeyRight, 4},
+                                           GridCase{7, KeyRight, 1}, GridCase{4, KeyLeft, 3}, GridCase{1, KeyLeft, 7}));
 
 TEST_F(OptionMenuTest, GridPositions) {
   MenuRecord m = PlainMenu({"aa", "bb", "cc", "dd", "ee", "ff", "gg"});
@@ -488,7 +483,9 @@ TEST_F(OptionMenuTest, GridPositions) {
   Run(m, 5, {KeyEnter});
   // L = 2: places start at columns 4, 7 and 10; rows 2-4.
   EXPECT_EQ(TextAt(4, 2, 8), "aa bb cc");
-  EXPECT_EQ(TextAt(3, 3, 9), " dd\x10" "ee ff");
+  EXPECT_EQ(TextAt(3, 3, 9),
+            " dd\x10"
+            "ee ff");
   EXPECT_EQ(TextAt(4, 4, 8), "gg      ");
   EXPECT_EQ(CellAt(14, 1).ch, 191) << "W = 9 + 2 + 2, the right edge at column 1 + W";
 }
@@ -619,3 +616,5 @@ TEST(OptionMenuStep, ACodeSetByTheKeyHookStaysUntilTheMenuEnds) {
 }
 
 }  // namespace
+
+}  // namespace velomar

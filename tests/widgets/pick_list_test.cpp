@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr uint8_t kSingleDown = 179;
@@ -17,9 +19,7 @@ constexpr uint8_t kDownArrow = 25;
 class PickListTest : public ScreenTest {
  protected:
   explicit PickListTest(bool colours = true) : ScreenTest(colours) {}
-  void Show(const std::vector<std::string>& items) {
-    ShowPickList(items.data(), 20, static_cast<int>(items.size()));
-  }
+  void Show(const std::vector<std::string>& items) { ShowPickList(items.data(), 20, static_cast<int>(items.size())); }
   // "Item 01" ... "Item nn": no two share a shown prefix, all share hot letter I.
   static std::vector<std::string> Numbered(int count) {
     std::vector<std::string> items;
@@ -138,7 +138,7 @@ TEST_F(PickListTest, ThirtyItemsScrollWithArrows) {
     seen.push_back({current, CellAt(46, 8).ch, CellAt(46, 19).ch, TextAt(37, 8, 7)});
   };
   std::vector<KeyCode> keys(11, KeyDown);  // to item 12, still no scroll
-  keys.push_back(KeyDown);                  // item 13: the first scroll
+  keys.push_back(KeyDown);                 // item 13: the first scroll
   keys.push_back(KeyEnd);
   keys.push_back(KeyDown);  // stays on 30
   keys.push_back(KeyHome);
@@ -204,23 +204,20 @@ TEST_P(PickListScrollTest, LandsOnItemAndTop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PickListScrollTest,
-    ::testing::Values(ScrollCase{"PgDnFromTop", {KeyPgDn}, 13, 13},
-                      ScrollCase{"PgDnTwiceMeetsTheEnd", {KeyPgDn, KeyPgDn}, 25, 19},
-                      ScrollCase{"PgDnPastTheEnd", {KeyPgDn, KeyPgDn, KeyPgDn}, 30, 19},
-                      ScrollCase{"PgDnFromInsideTheRows", {KeyDown, KeyDown, KeyDown, KeyPgDn}, 16, 13},
-                      ScrollCase{"PgUpFromTheEnd", {KeyEnd, KeyPgUp}, 18, 7},
-                      ScrollCase{"PgUpTwiceFromTheEnd", {KeyEnd, KeyPgUp, KeyPgUp}, 6, 1},
-                      ScrollCase{"PgUpWithinFirstPage", {KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyPgUp}, 1, 1},
-                      ScrollCase{"PgUpByAPage", {KeyPgDn, KeyDown, KeyDown, KeyPgUp}, 3, 1},
-                      ScrollCase{"PgUpTopClampedToOne", Then(std::vector<KeyCode>(12, KeyDown), KeyPgUp), 1, 1},
-                      ScrollCase{"PgUpKeepsRowWhenTopClamped", Then(std::vector<KeyCode>(14, KeyDown), KeyPgUp), 3, 1},
-                      ScrollCase{"EndThenHome", {KeyEnd, KeyHome}, 1, 1},
-                      ScrollCase{"UpScrollsBackOneRow", {KeyPgDn, KeyUp}, 12, 12},
-                      ScrollCase{"HotLetterOutsideRows", {'q'}, 15, 15},
-                      ScrollCase{"HotLetterNearTheEnd", {'Z'}, 20, 19},
-                      ScrollCase{"HotLetterInsideRows", {'k'}, 5, 1},
-                      ScrollCase{"HotLetterWrapsToShownItem", {KeyEnd, 'k'}, 5, 5},
-                      ScrollCase{"MouseDownScrolls", std::vector<KeyCode>(12, MouseDown), 13, 2}),
+    ::testing::Values(
+        ScrollCase{"PgDnFromTop", {KeyPgDn}, 13, 13}, ScrollCase{"PgDnTwiceMeetsTheEnd", {KeyPgDn, KeyPgDn}, 25, 19},
+        ScrollCase{"PgDnPastTheEnd", {KeyPgDn, KeyPgDn, KeyPgDn}, 30, 19},
+        ScrollCase{"PgDnFromInsideTheRows", {KeyDown, KeyDown, KeyDown, KeyPgDn}, 16, 13},
+        ScrollCase{"PgUpFromTheEnd", {KeyEnd, KeyPgUp}, 18, 7},
+        ScrollCase{"PgUpTwiceFromTheEnd", {KeyEnd, KeyPgUp, KeyPgUp}, 6, 1},
+        ScrollCase{"PgUpWithinFirstPage", {KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyPgUp}, 1, 1},
+        ScrollCase{"PgUpByAPage", {KeyPgDn, KeyDown, KeyDown, KeyPgUp}, 3, 1},
+        ScrollCase{"PgUpTopClampedToOne", Then(std::vector<KeyCode>(12, KeyDown), KeyPgUp), 1, 1},
+        ScrollCase{"PgUpKeepsRowWhenTopClamped", Then(std::vector<KeyCode>(14, KeyDown), KeyPgUp), 3, 1},
+        ScrollCase{"EndThenHome", {KeyEnd, KeyHome}, 1, 1}, ScrollCase{"UpScrollsBackOneRow", {KeyPgDn, KeyUp}, 12, 12},
+        ScrollCase{"HotLetterOutsideRows", {'q'}, 15, 15}, ScrollCase{"HotLetterNearTheEnd", {'Z'}, 20, 19},
+        ScrollCase{"HotLetterInsideRows", {'k'}, 5, 1}, ScrollCase{"HotLetterWrapsToShownItem", {KeyEnd, 'k'}, 5, 5},
+        ScrollCase{"MouseDownScrolls", std::vector<KeyCode>(12, MouseDown), 13, 2}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PickListTest, PgUpPgDnWithoutScrollingGoToEnds) {
@@ -541,3 +538,5 @@ TEST(PickListStep, KeysMoveTheHighlightAndScrollTheBox) {
 }
 
 }  // namespace
+
+}  // namespace velomar

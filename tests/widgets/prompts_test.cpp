@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "support/fixtures.h"
 
+namespace velomar {
+
 namespace {
 
 const std::string kDot(1, static_cast<char>(250));
@@ -746,3 +748,5 @@ TEST(EditLineStep, SettingsOfTheLine) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace velomar {
+
 namespace fonts {
 
 // 8 x 8 bitmap font in code page 437 order: 8 rows per glyph, bit 7 leftmost.
@@ -27,3 +29,5 @@ extern const int kTriplexCapTop;
 extern const int kTriplexBaseline;
 
 }  // namespace fonts
+
+}  // namespace velomar

@@ -8,7 +8,8 @@
 #include <filesystem>
 
 #include "base/program_exit.h"
-#include "platform/host.h"
+
+namespace velomar {
 
 namespace {
 
@@ -51,20 +52,6 @@ TEST_F(FolderTest, AFolderThatCannotBeOpenedIsARunTimeError) {
   EXPECT_THROW(FolderLock{file}, RunTimeError);
 }
 
-TEST_F(FolderTest, ReadsOnlyRegularFiles) {
-  const std::string file = dir + "/ride.gpx";
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  std::fputs("<gpx/>", f);
-  std::fclose(f);
-  EXPECT_EQ(ReadRegularFile(file), "<gpx/>");
-  std::filesystem::create_symlink(file, dir + "/link.gpx");
-  EXPECT_EQ(ReadRegularFile(dir + "/link.gpx"), "<gpx/>");
-  // A FIFO would wait for a writer forever; a device could never end.
-  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
-  for (const std::string& name : {dir + "/fifo", dir, std::string("/dev/zero"), dir + "/missing"}) {
-    SCOPED_TRACE(name);
-    EXPECT_THROW(ReadRegularFile(name), RunTimeError);
-  }
-}
-
 }  // namespace
+
+}  // namespace velomar

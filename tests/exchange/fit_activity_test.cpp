@@ -7,6 +7,8 @@
 #include "exchange/activity.h"
 #include "fit_builder.h"
 
+namespace velomar {
+
 namespace {
 
 constexpr uint16_t kFileId = 0, kSession = 18, kLap = 19, kRecord = 20;
@@ -138,7 +140,7 @@ TEST(ReadFit, TotalsAndTracks) {
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(DetectFormat(c.bytes), ExchangeFormat::Fit);
-    const ::Activity a = ReadActivity(c.bytes, ExchangeFormat::Fit);
+    const velomar::Activity a = ReadActivity(c.bytes, ExchangeFormat::Fit);
     EXPECT_DOUBLE_EQ(a.startUtc, kFitEpoch + kT + c.startSeconds);
     EXPECT_NEAR(a.distanceMetres, c.metres, 1e-6);
     EXPECT_DOUBLE_EQ(a.ridingSeconds, c.seconds);
@@ -207,3 +209,5 @@ TEST(ReadFit, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace velomar

@@ -373,8 +373,8 @@ TEST_F(KillHarnessTest, AReadOnlyRideFileOrListRefusesTheWholeChange) {
         }
         close(p.master);
         p.drain.join();
-        ASSERT_FALSE(hung) << "still running after " << kPatience.count() << " s: "
-                           << p.output.substr(p.output.size() > 3000 ? p.output.size() - 3000 : 0);
+        ASSERT_FALSE(hung) << "still running after " << kPatience.count()
+                           << " s: " << p.output.substr(p.output.size() > 3000 ? p.output.size() - 3000 : 0);
         ASSERT_TRUE(WIFEXITED(status)) << p.output.substr(p.output.size() > 3000 ? p.output.size() - 3000 : 0);
         EXPECT_EQ(WEXITSTATUS(status), 3);
         EXPECT_NE(p.output.find("Velomar run-time error while writing \"" + std::string(readOnly) + "\""),

@@ -242,6 +242,11 @@ class KillHarnessTest : public ::testing::Test {
       EXPECT_NE(e.path().filename().string()[0], '.') << "left after recovery: " << e.path();
     return {Read(dir / "Bike.VM"), Read(dir / "Velomar.dat")};
   }
+  // The change is in both files: the new list, and for a ride form the ride saved after it.
+  bool Landed(const Scenario& s) const {
+    return Read(dir / "Bike.VM") == s.newList &&
+           (!s.addsARide || SizeOf(dir / "Velomar.dat") == s.newRides.size() + 31);
+  }
   fs::path dir, previous;
   std::vector<std::string> mounts;
 };
@@ -291,7 +296,11 @@ TEST_F(KillHarnessTest, KilledAtAnyMomentTheRideFileAndListAreBothOldOrBothNew) 
       p.Type(s.keys);
       // Half the kills land anywhere in the run, half within a few milliseconds of the save's start.
       if (k % 2 == 0) {
-        usleep(std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(changeMicros) * 3 / 2)(random));
+        // A measuring run slowed by a busy machine would push these kills far
+        // past the change; one that has landed leaves nothing more to cut.
+        const auto killAt = Clock::now() + std::chrono::microseconds(std::uniform_int_distribution<long long>(
+                                               0, changeMicros * 3 / 2)(random));
+        while (Clock::now() < killAt && !Landed(s)) usleep(200);
       } else {
         watch.WaitForSave(kPatienceMs);
         usleep(std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(saveMicros) * 5 / 4)(random));

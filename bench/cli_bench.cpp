@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "cli/commands.h"
 #include "core/lists.h"
 #include "core/rides.h"
@@ -83,14 +84,7 @@ void Prepare() {
   if (!benchDir.empty()) return;
   setenv("TZ", "UTC0", 1);
   tzset();
-  std::string templ = (fs::temp_directory_path() / "velomar-cli-bench-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) std::abort();
-  benchDir = templ;
-  std::atexit([] {
-    std::error_code ec;
-    fs::current_path("/", ec);
-    fs::remove_all(benchDir, ec);
-  });
+  benchDir = MakeScratchFolder("velomar-cli-bench");
   fs::create_directories(benchDir / "rides");
   for (int i = 0; i < kFiles; ++i) {
     gpxFiles.push_back((benchDir / "rides" / ("ride" + std::to_string(i) + ".gpx")).string());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "core/journal.h"
 #include "platform/console.h"
 #include "screen/screen.h"
@@ -16,16 +17,6 @@
 namespace velomar {
 
 namespace {
-
-class SilentConsole : public Console {
- public:
-  bool HasColours() const override { return true; }
-  void Present(const CellGrid&, int, int, CursorShape) override {}
-  InputEvent ReadEvent(int) override { return {InputEvent::Key, 13, 0, 0}; }
-  void Beep(int, int) override {}
-  bool ShowImage(const uint8_t*, int, int, std::string*) override { return false; }
-  void Restore() override {}
-};
 
 SilentConsole console;
 std::filesystem::path workDir;
@@ -35,15 +26,8 @@ void Prepare(long rides) {
   if (workDir.empty()) {
     SetConsole(&console);
     InitScreenServices();
-    std::string templ = (std::filesystem::temp_directory_path() / "velomar-bench-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    workDir = templ;
+    workDir = MakeScratchFolder("velomar-bench");
     std::filesystem::current_path(workDir);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::current_path("/", ec);
-      std::filesystem::remove_all(workDir, ec);
-    });
     SetListFileNames();
   }
   FreeAllRides();

@@ -18,6 +18,7 @@
 
 #include "base/keys.h"
 #include "base/real6.h"
+#include "bench_folder.h"
 #include "core/app.h"
 #include "core/lists.h"
 #include "core/rides.h"
@@ -91,15 +92,7 @@ void SetUpProgram(KeyCostConsole& console) {
   SetConsole(&console);
   if (done) return;
   done = true;
-  std::string dir = (std::filesystem::temp_directory_path() / "velomar-keys-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) std::abort();
-  std::filesystem::current_path(dir);
-  std::atexit([] {
-    std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(here.parent_path());
-    std::error_code ec;
-    std::filesystem::remove_all(here, ec);
-  });
+  std::filesystem::current_path(MakeScratchFolder("velomar-keys"));
   {
     std::ofstream bikes("Bike.VM", std::ios::binary);
     for (int n = 1; n <= 199; ++n) {

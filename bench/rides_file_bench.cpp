@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "core/rides.h"
 #include "platform/console.h"
 #include "screen/screen.h"
@@ -29,16 +30,6 @@ namespace velomar {
 namespace {
 
 constexpr long kMillion = 1000000;
-
-class SilentConsole : public Console {
- public:
-  bool HasColours() const override { return true; }
-  void Present(const CellGrid&, int, int, CursorShape) override {}
-  InputEvent ReadEvent(int) override { return {InputEvent::Key, 13, 0, 0}; }
-  void Beep(int, int) override {}
-  bool ShowImage(const uint8_t*, int, int, std::string*) override { return false; }
-  void Restore() override {}
-};
 
 SilentConsole console;
 std::vector<char> expectedBytes;  // the file's bytes, for the save benchmark only
@@ -53,16 +44,8 @@ void MakeWorkDir() {
   if (!workDir.empty()) return;
   SetConsole(&console);
   InitScreenServices();
-  // On the disk the temporary folder is on, as a rider's files would be.
-  std::string templ = (std::filesystem::temp_directory_path() / "velomar-bench-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) std::abort();
-  workDir = templ;
+  workDir = MakeScratchFolder("velomar-bench");
   std::filesystem::current_path(workDir);
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::current_path("/", ec);
-    std::filesystem::remove_all(workDir, ec);
-  });
 }
 
 // The ride file of `rides` rides, in date order as the program writes it.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/real6.h"
+#include "bench_folder.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "platform/clock.h"
@@ -61,15 +62,7 @@ void SetUpProgram() {
   InitMenuBarSettings();
   InitPickListSettings();
   InitPromptSettings();
-  std::string dir = (std::filesystem::temp_directory_path() / "velomar-bench-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) std::abort();
-  std::filesystem::current_path(dir);
-  std::atexit([] {
-    std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(here.parent_path());
-    std::error_code ec;
-    std::filesystem::remove_all(here, ec);
-  });
+  std::filesystem::current_path(MakeScratchFolder("velomar-bench"));
   SetListFileNames();
   for (int kind = Bike; kind <= User2; ++kind) {
     AttributeList& list = ListOf(static_cast<ListKind>(kind));

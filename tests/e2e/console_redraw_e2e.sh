@@ -76,8 +76,12 @@ pulse_chart
 vm_wait_until '[ "$(vm_screen)" = "$menu" ]' "the menu as it was before the chart"
 expect_redrawn "after a chart"
 
-# Larger and back: the screen as before.
+# Larger, too small and back: the screen as before. The stop at a size too
+# small shows when the program has taken the resizes, so the menu seen at the
+# end is its own repaint and no late one can overwrite the noise below.
 vm_resize 100 30
+vm_resize 70 20
+vm_wait_for "at least 80 columns"
 vm_resize 80 25
 vm_wait_until '[ "$(vm_screen)" = "$menu" ]' "the menu as it was before the resize"
 expect_redrawn "after a resize"

@@ -267,13 +267,29 @@ std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
   return rides;
 }
 
-RideCsvWriter::RideCsvWriter(std::ostream& out) : out_(out) {
-  buffer_.reserve(kFlushAt + 4096);
-  buffer_.append(kRideTableHeader).append("\r\n");
+RideTableBuffer::RideTableBuffer(std::ostream& out) : out_(out) { buffer_.reserve(kFlushAt + 4096); }
+
+RideTableBuffer::~RideTableBuffer() {
+  if (!closed_) Flush();
 }
 
-RideCsvWriter::~RideCsvWriter() {
-  if (!finished_) Flush();
+void RideTableBuffer::FlushWhenFull() {
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void RideTableBuffer::Close() {
+  Flush();
+  out_.flush();
+  closed_ = true;
+}
+
+void RideTableBuffer::Flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+RideCsvWriter::RideCsvWriter(std::ostream& out) : RideTableBuffer(out) {
+  buffer_.append(kRideTableHeader).append("\r\n");
 }
 
 void RideCsvWriter::Add(const RideRow& row, std::string_view milesText) {
@@ -295,28 +311,12 @@ void RideCsvWriter::Add(const RideRow& row, std::string_view milesText) {
   buffer_.push_back(',');
   AppendOptional(buffer_, row.pulse, "");
   buffer_.append("\r\n");
-  if (buffer_.size() >= kFlushAt) Flush();
+  FlushWhenFull();
 }
 
-void RideCsvWriter::Finish() {
-  Flush();
-  out_.flush();
-  finished_ = true;
-}
+void RideCsvWriter::Finish() { Close(); }
 
-void RideCsvWriter::Flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
-}
-
-RideJsonWriter::RideJsonWriter(std::ostream& out) : out_(out) {
-  buffer_.reserve(kFlushAt + 4096);
-  buffer_.push_back('[');
-}
-
-RideJsonWriter::~RideJsonWriter() {
-  if (!finished_) Flush();
-}
+RideJsonWriter::RideJsonWriter(std::ostream& out) : RideTableBuffer(out) { buffer_.push_back('['); }
 
 void RideJsonWriter::Add(const RideRow& row, std::string_view milesText) {
   buffer_.append(count_++ ? ",\n{\"date\":\"" : "\n{\"date\":\"");
@@ -338,19 +338,12 @@ void RideJsonWriter::Add(const RideRow& row, std::string_view milesText) {
   buffer_.append(",\"pulse\":");
   AppendOptional(buffer_, row.pulse, "null");
   buffer_.push_back('}');
-  if (buffer_.size() >= kFlushAt) Flush();
+  FlushWhenFull();
 }
 
 void RideJsonWriter::Finish() {
   buffer_.append(count_ ? "\n]\n" : "]\n");
-  Flush();
-  out_.flush();
-  finished_ = true;
-}
-
-void RideJsonWriter::Flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+  Close();
 }
 
 }  // namespace velomar

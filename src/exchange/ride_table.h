@@ -43,37 +43,40 @@ std::vector<RideRow> ReadRideCsv(std::string_view bytes);
 // is the distance as it is to be written, e.g. MilesText of the stored value.
 // Finish writes what is left (the JSON writer closes the array); the stream's
 // state tells whether writing failed.
-class RideCsvWriter {
+// The buffer both writers stream through.
+class RideTableBuffer {
  public:
-  explicit RideCsvWriter(std::ostream& out);
-  ~RideCsvWriter();
-  RideCsvWriter(const RideCsvWriter&) = delete;
-  RideCsvWriter& operator=(const RideCsvWriter&) = delete;
-  void Add(const RideRow& row, std::string_view milesText);
-  void Finish();
+  RideTableBuffer(const RideTableBuffer&) = delete;
+  RideTableBuffer& operator=(const RideTableBuffer&) = delete;
+
+ protected:
+  explicit RideTableBuffer(std::ostream& out);
+  ~RideTableBuffer();  // writes what is left unless Close did
+  void FlushWhenFull();
+  void Close();  // writes what is left and flushes the stream
+  std::string buffer_;
 
  private:
   void Flush();
   std::ostream& out_;
-  std::string buffer_;
-  bool finished_ = false;
+  bool closed_ = false;
 };
 
-class RideJsonWriter {
+class RideCsvWriter : private RideTableBuffer {
+ public:
+  explicit RideCsvWriter(std::ostream& out);
+  void Add(const RideRow& row, std::string_view milesText);
+  void Finish();
+};
+
+class RideJsonWriter : private RideTableBuffer {
  public:
   explicit RideJsonWriter(std::ostream& out);
-  ~RideJsonWriter();
-  RideJsonWriter(const RideJsonWriter&) = delete;
-  RideJsonWriter& operator=(const RideJsonWriter&) = delete;
   void Add(const RideRow& row, std::string_view milesText);
   void Finish();
 
  private:
-  void Flush();
-  std::ostream& out_;
-  std::string buffer_;
   size_t count_ = 0;
-  bool finished_ = false;
 };
 
 }  // namespace velomar

@@ -5,16 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 
 # A ride record: day number, Real6 miles (12 hex digits), hours, minutes, weight, pulse.
-ride() {
-  local d=$1 miles=$2 h=$3 m=$4 w=$5 p=$6 i
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
-  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
-  printf "\\x$(printf %02x "$h")\\x$(printf %02x "$m")"
-  printf '\x01\x01\x01\x01\x01\x01\x01'
-  printf "\\x$(printf %02x "$w")\\x00\\x$(printf %02x "$p")\\x00"
-  printf '\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" "$2" "$3" "$4" 1 1 1 1 1 1 1 "$5" "$6"; }
 M10=840000000020 M20=850000000020 M30=850000000070
 
 cd "$VM_WORK" || exit 1

@@ -6,18 +6,8 @@
 . "$(dirname "$0")/cli_lib.sh"
 
 export TZ=UTC0
-# byte N: one byte as printf wants it
-b() { printf "\\x$(printf %02x $(($1 & 255)))"; }
 # ride DAY MILES(12 hex digits) H M BIKE START FINISH ROUTE WEATHER USER1 USER2 WEIGHT PULSE
-ride() {
-  local i
-  printf '\x00\x00\x00\x00'
-  b "$1"; b $(($1 >> 8)); b $(($1 >> 16)); b 0
-  for i in 0 2 4 6 8 10; do printf "\\x${2:$i:2}"; done
-  for i in 3 4 5 6 7 8 9 10 11; do b "${!i}"; done
-  b "${12}"; b $((${12} >> 8)); b "${13}"
-  printf '\x00\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$@"; }
 
 a=$VM_TMP/a
 mkdir -p "$a"

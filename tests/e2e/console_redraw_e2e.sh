@@ -44,11 +44,7 @@ for run in "xterm-256color C.UTF-8" "tmux-256color C.UTF-8" "$VM_MONO_TERM C.UTF
   vm_tmux kill-server
 done
 # A ride for the chart: day number, 10 miles in 40 minutes, weight 170, pulse 60.
-ride() {
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x00\\x00"
-  printf '\x84\x00\x00\x00\x00\x20\x00\x28\x01\x01\x01\x01\x01\x01\x01\xaa\x00\x3c\x00\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" 840000000020 0 40 1 1 1 1 1 1 1 170 60; }
 cd "$VM_WORK" || exit 1
 for f in Bike Starts Finishes Routes Weather User1 User2; do printf 'Item\r\nAdd New Option\r\n' > "$f.VM"; done
 { ride 33938; ride 33939; } > Velomar.dat

@@ -35,11 +35,7 @@ vm_tmux kill-server
 # A file size limit below the ride file's size: the save fails like any write
 # that cannot be done (the run-time error report, exit code 3), not as a death
 # by SIGXFSZ; the old file stays and no temporary file is left.
-ride() {
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x00\\x00"
-  printf '\x85\x00\x00\x00\x00\x20\x01\x14\x01\x01\x01\x01\x01\x01\x01\xa0\x00\x00\x00\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" 850000000020 1 20 1 1 1 1 1 1 1 160; }
 cd "$VM_WORK" || exit 1
 ride 33787 > Velomar.dat
 # 100,000 rides, 3.1 MB.

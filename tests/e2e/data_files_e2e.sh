@@ -85,7 +85,7 @@ names=$(ls -A | tr '\n' ' ')
   vm_fail "files now: $names"
 # What is left: the second record whole, its link bytes zero, the cut record gone.
 expected=$(ride 33788 1 122 | od -An -tx1 -v | tr -d ' \n' | sed 's/^deadbeef/00000000/; s/cafebabe$/00000000/')
-actual=$(od -An -tx1 -v VELOMAR.DAT | tr -d ' \n')
+actual=$(vm_hex VELOMAR.DAT)
 [ "$actual" = "$expected" ] || vm_fail "VELOMAR.DAT: $actual, expected $expected"
 for f in BIKE.VM starts.vm Routes.VM; do cmp -s "$f" "$VM_TMP/orig.$f" || vm_fail "$f changed"; done
 

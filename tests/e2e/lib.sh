@@ -272,6 +272,32 @@ vm_settled() {
   vm_wait_until '[ "$(vm_pane_flag pane_title)" = "$VM_MARK" ]' "tmux to draw all the program sent"
 }
 
+# Ride records for the test's own Velomar.dat, 31 bytes as the program stores
+# them (links zero, numbers little-endian):
+#   vm_ride_record DAY MILES [HOURS MINUTES BIKE START FINISH ROUTE WEATHER USER1 USER2 WEIGHT PULSE MARK]
+# MILES is the 6-byte real as 12 hex digits (12.5 is 840000000048); item
+# numbers default to 1, the other numbers to 0.
+vm_ride_record() {
+  local day=$1 miles=$2 i
+  shift 2
+  local hours=${1:-0} minutes=${2:-0} weight=${10:-0} pulse=${11:-0} mark=${12:-0}
+  local items=("${3:-1}" "${4:-1}" "${5:-1}" "${6:-1}" "${7:-1}" "${8:-1}" "${9:-1}")
+  printf '\x00\x00\x00\x00'
+  for i in 0 8 16 24; do vm_byte $((day >> i)); done
+  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
+  vm_byte "$hours"
+  vm_byte "$minutes"
+  for i in "${items[@]}"; do vm_byte "$i"; done
+  vm_byte "$weight"
+  vm_byte $((weight >> 8))
+  vm_byte "$pulse"
+  vm_byte "$mark"
+  printf '\x00\x00\x00\x00'
+}
+vm_byte() { printf "\\x$(printf %02x $(($1 & 255)))"; }
+# A file's bytes as one line of hex digits.
+vm_hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
+
 # The pane as plain text, 25 lines (trailing blanks kept off by tmux).
 vm_screen() { vm_tmux capture-pane -p -t "$VM_SESSION"; }
 # The pane with the escape sequences of its colours and attributes.

@@ -4,16 +4,7 @@
 . "$(dirname "$0")/lib.sh"
 
 # A ride record: date (day number), bike, route; everything else fixed.
-ride() {
-  local d=$1 bike=$2 route=$3
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
-  printf '\x84\x00\x00\x00\x00\x48'          # 12.5 miles
-  printf '\x01\x00'                          # 1 h 0 min
-  printf "\\x$(printf %02x "$bike")\\x01\\x01\\x$(printf %02x "$route")\\x01\\x01\\x01"
-  printf '\x00\x00\x00\x00'                  # weight, pulse, mark
-  printf '\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" 840000000048 1 0 "$2" 1 1 "$3"; }  # 12.5 miles in 1 h
 
 cd "$VM_WORK" || exit 1
 printf 'Trek\r\nRaleigh\r\nAdd New Option\r\n' > BIKE.VM     # upper case: kept as it is

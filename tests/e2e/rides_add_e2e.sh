@@ -4,7 +4,6 @@
 # exactly that. Two more rides of the same date stand in the order added.
 . "$(dirname "$0")/lib.sh"
 
-hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
 # "Add New Option" on the list of the option letter, then the new item's name.
 new_item() {
@@ -87,7 +86,7 @@ vm_wait_gone "Ride Info Input"
 [ "$(stat -c %s Velomar.dat)" = 31 ] || vm_fail "Velomar.dat is $(stat -c %s Velomar.dat) bytes"
 # links 0 | 07/04/92 = day 33787 | 12.5 | 1 h 15 min | items 1 x 7 | weight 165 | pulse 130 | mark | links
 expected=00000000fb830000840000000048010f01010101010101a500820000000000
-[ "$(hex Velomar.dat)" = "$expected" ] || vm_fail "Velomar.dat holds $(hex Velomar.dat)"
+[ "$(vm_hex Velomar.dat)" = "$expected" ] || vm_fail "Velomar.dat holds $(vm_hex Velomar.dat)"
 
 check_list() {
   printf '%s\r\nAdd New Option\r\n' "$2" > "$VM_TMP/expected"
@@ -118,7 +117,7 @@ for miles in 20 30; do
 done
 
 [ "$(stat -c %s Velomar.dat)" = 93 ] || vm_fail "Velomar.dat is $(stat -c %s Velomar.dat) bytes"
-all=$(hex Velomar.dat)
+all=$(vm_hex Velomar.dat)
 [ "${all:0:62}" = "$expected" ] || vm_fail "the first ride changed: ${all:0:62}"
 # Miles of records 2 and 3: 20 = 85 00 00 00 00 20, 30 = 85 00 00 00 00 70.
 [ "${all:62+16:12}" = 850000000020 ] || vm_fail "second record: ${all:62:62}"
@@ -135,7 +134,7 @@ vm_wait_for "Please input time"
 vm_expect "Ride Info Input"
 vm_keys q
 vm_wait_for "Delete Ride"
-[ "$(hex Velomar.dat)" = "$all" ] || vm_fail "Quit changed the ride file"
+[ "$(vm_hex Velomar.dat)" = "$all" ] || vm_fail "Quit changed the ride file"
 
 vm_exit_via_menu "Delete Ride"
 vm_pass

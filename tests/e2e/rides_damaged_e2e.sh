@@ -5,14 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 
 # A ride record: day number, Real6 miles (12 hex digits), hours, minutes.
-ride() {
-  local d=$1 miles=$2 hours=$3 minutes=$4 i
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
-  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
-  printf "\\x$(printf %02x "$hours")\\x$(printf %02x "$minutes")"
-  printf '\x01\x01\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" "$2" "$3" "$4"; }
 
 # Characters COL (1-based) to COL + LEN - 1 of a row (bash counts characters in UTF-8).
 cells() {

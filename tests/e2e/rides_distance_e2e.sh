@@ -3,18 +3,11 @@
 # keeps 123.45; emptied and typed again as 123.4 it stores 123.4.
 . "$(dirname "$0")/lib.sh"
 
-hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 # The 6-byte real at offset 8 of the first ride.
 miles_hex() { od -An -tx1 -v -j 8 -N 6 Velomar.dat | tr -d ' \n'; }
 
 # A ride record: day number, Real6 miles (12 hex digits), 1 hour.
-ride() {
-  local d=$1 miles=$2 i
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
-  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
-  printf '\x01\x00\x01\x01\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" "$2" 1 0; }
 M123_45=87666666e676 M123_4=87cdcccccc76
 
 cd "$VM_WORK" || exit 1
@@ -58,7 +51,7 @@ vm_expect_not "123.45"
 vm_keys v
 vm_wait_gone "Ride Info Input"
 vm_wait_for "Delete Ride"
-[ "$(miles_hex)" = $M123_4 ] || vm_fail "retyped as 123.4, the distance is $(miles_hex), file $(hex Velomar.dat)"
+[ "$(miles_hex)" = $M123_4 ] || vm_fail "retyped as 123.4, the distance is $(miles_hex), file $(vm_hex Velomar.dat)"
 
 vm_exit_via_menu "Delete Ride"
 vm_pass

@@ -3,16 +3,9 @@
 # with Quit leaves the file as it was, byte for byte.
 . "$(dirname "$0")/lib.sh"
 
-hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
 # A ride record: day number, Real6 miles (12 hex digits), 1 hour.
-ride() {
-  local d=$1 miles=$2 i
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
-  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
-  printf '\x01\x00\x01\x01\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" "$2" 1 0; }
 M10=840000000020 M20=850000000020 M30=850000000070
 
 cd "$VM_WORK" || exit 1
@@ -45,7 +38,7 @@ vm_keys v
 vm_wait_for "Delete Ride"
 vm_wait_gone "Ride Info Input"
 { ride 33788 $M20; ride 33789 $M30; ride 33790 $M10; } > "$VM_TMP/expected"
-cmp -s Velomar.dat "$VM_TMP/expected" || vm_fail "after the edit Velomar.dat holds $(hex Velomar.dat)"
+cmp -s Velomar.dat "$VM_TMP/expected" || vm_fail "after the edit Velomar.dat holds $(vm_hex Velomar.dat)"
 
 # An edit of the second ride (07/06/92) that changes everything and is left with Quit.
 cp Velomar.dat "$VM_TMP/before"
@@ -74,7 +67,7 @@ vm_wait_for "150"
 vm_keys q
 vm_wait_for "Delete Ride"
 vm_wait_gone "Ride Info Input"
-cmp -s Velomar.dat "$VM_TMP/before" || vm_fail "the abandoned edit changed Velomar.dat: $(hex Velomar.dat)"
+cmp -s Velomar.dat "$VM_TMP/before" || vm_fail "the abandoned edit changed Velomar.dat: $(vm_hex Velomar.dat)"
 
 # The ride in memory is the old one too: editing it again shows its old values.
 vm_keys e
@@ -88,5 +81,5 @@ vm_keys q
 vm_wait_for "Delete Ride"
 
 vm_exit_via_menu "Delete Ride"
-cmp -s Velomar.dat "$VM_TMP/before" || vm_fail "Velomar.dat changed at the end: $(hex Velomar.dat)"
+cmp -s Velomar.dat "$VM_TMP/before" || vm_fail "Velomar.dat changed at the end: $(vm_hex Velomar.dat)"
 vm_pass

@@ -4,19 +4,9 @@
 # journal is written back unchanged around them.
 . "$(dirname "$0")/lib.sh"
 
-hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
 # A ride record: day number, Real6 miles (12 hex digits), hours, minutes, bike, weight, pulse.
-ride() {
-  local d=$1 miles=$2 h=$3 m=$4 bike=$5 w=$6 p=$7 i
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
-  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
-  printf "\\x$(printf %02x "$h")\\x$(printf %02x "$m")\\x$(printf %02x "$bike")"
-  printf '\x01\x01\x01\x01\x01\x01'
-  printf "\\x$(printf %02x "$w")\\x00\\x$(printf %02x "$p")\\x00"
-  printf '\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" "$2" "$3" "$4" "$5" 1 1 1 1 1 1 "$6" "$7"; }
 M20=850000000020 M30=850000000070
 
 value() {
@@ -72,13 +62,13 @@ add_ride "070592"
 [ "$(stat -c %s Velomar.dat)" = $((31 * (rides + 1))) ] || vm_fail "Velomar.dat is $(stat -c %s Velomar.dat) bytes"
 head -c $((31 * rides)) Velomar.dat | cmp -s - "$VM_TMP/journal" || vm_fail "the journal before the new ride changed"
 tail -c 31 Velomar.dat > "$VM_TMP/last"
-[ "$(hex "$VM_TMP/last" | cut -c9-16)" = fc830000 ] || vm_fail "the last ride: $(hex "$VM_TMP/last")"
+[ "$(vm_hex "$VM_TMP/last" | cut -c9-16)" = fc830000 ] || vm_fail "the last ride: $(vm_hex "$VM_TMP/last")"
 
 # An older ride: 01/02/90 (day 32873) goes first.
 add_ride "010290"
 [ "$(stat -c %s Velomar.dat)" = $((31 * (rides + 2))) ] || vm_fail "Velomar.dat is $(stat -c %s Velomar.dat) bytes"
 head -c 31 Velomar.dat > "$VM_TMP/first"
-[ "$(hex "$VM_TMP/first" | cut -c9-16)" = 69800000 ] || vm_fail "the first ride: $(hex "$VM_TMP/first")"
+[ "$(vm_hex "$VM_TMP/first" | cut -c9-16)" = 69800000 ] || vm_fail "the first ride: $(vm_hex "$VM_TMP/first")"
 tail -c +32 Velomar.dat | head -c $((31 * rides)) | cmp -s - "$VM_TMP/journal" ||
   vm_fail "the journal after the new first ride changed"
 

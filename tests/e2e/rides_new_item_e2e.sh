@@ -3,7 +3,6 @@
 # added: the first ride still has no bike, on the screen and in the file.
 . "$(dirname "$0")/lib.sh"
 
-hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
 # Distance and time, then saVe: back in the menu with the ride Data pull-down open.
 finish_ride() {
@@ -52,7 +51,7 @@ finish_ride 12
 
 printf 'B\r\nAdd New Option\r\n' > "$VM_TMP/bike.expected"
 cmp -s Bike.VM "$VM_TMP/bike.expected" || vm_fail "Bike.VM holds: $(od -c Bike.VM)"
-rides=$(hex Velomar.dat)
+rides=$(vm_hex Velomar.dat)
 [ ${#rides} = 124 ] || vm_fail "Velomar.dat holds $rides"
 [ "${rides:32:2}" = 02 ] || vm_fail "the first ride's bike is ${rides:32:2}, not the entry (02): $rides"
 [ "${rides:94:2}" = 01 ] || vm_fail "the second ride's bike is ${rides:94:2}, not B (01): $rides"

@@ -3,19 +3,9 @@
 # the ride, with Y removes it, and deleting the last ride removes the file.
 . "$(dirname "$0")/lib.sh"
 
-hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
 # A ride record: day number, Real6 miles (12 hex digits), hours, minutes, bike, weight, pulse.
-ride() {
-  local d=$1 miles=$2 h=$3 m=$4 bike=$5 w=$6 p=$7 i
-  printf '\x00\x00\x00\x00'
-  printf "\\x$(printf %02x $((d & 255)))\\x$(printf %02x $((d >> 8 & 255)))\\x00\\x00"
-  for i in 0 2 4 6 8 10; do printf "\\x${miles:$i:2}"; done
-  printf "\\x$(printf %02x "$h")\\x$(printf %02x "$m")\\x$(printf %02x "$bike")"
-  printf '\x01\x01\x01\x01\x01\x01'
-  printf "\\x$(printf %02x "$w")\\x00\\x$(printf %02x "$p")\\x00"
-  printf '\x00\x00\x00\x00'
-}
+ride() { vm_ride_record "$1" "$2" "$3" "$4" "$5" 1 1 1 1 1 1 "$6" "$7"; }
 M20=850000000020 M30=850000000070
 
 cd "$VM_WORK" || exit 1
@@ -62,7 +52,7 @@ vm_expect "15.00"       # the speed; the question's box covers its label
 vm_keys n
 vm_wait_for "Delete Ride"
 vm_wait_gone "Delete this ride"
-cmp -s Velomar.dat "$VM_TMP/both" || vm_fail "N changed Velomar.dat: $(hex Velomar.dat)"
+cmp -s Velomar.dat "$VM_TMP/both" || vm_fail "N changed Velomar.dat: $(vm_hex Velomar.dat)"
 
 # Y removes the second ride.
 vm_keys d
@@ -73,7 +63,7 @@ vm_keys y
 vm_wait_for "Delete Ride"
 vm_wait_gone "Delete this ride"
 head -c 31 "$VM_TMP/both" > "$VM_TMP/first"
-cmp -s Velomar.dat "$VM_TMP/first" || vm_fail "after Y Velomar.dat holds $(hex Velomar.dat)"
+cmp -s Velomar.dat "$VM_TMP/first" || vm_fail "after Y Velomar.dat holds $(vm_hex Velomar.dat)"
 
 # The last ride: no picker, the question at once; Y removes the file.
 vm_keys d
@@ -82,7 +72,7 @@ vm_expect "07/04/92"
 vm_keys y
 vm_wait_for "Delete Ride"
 vm_wait_gone "Delete this ride"
-[ ! -e Velomar.dat ] || vm_fail "Velomar.dat is still there: $(hex Velomar.dat)"
+[ ! -e Velomar.dat ] || vm_fail "Velomar.dat is still there: $(vm_hex Velomar.dat)"
 
 # Nothing left to view, edit or delete.
 vm_keys v

@@ -146,6 +146,25 @@ const Change kChanges[] = {
     {"erase the ride file", DeleteEveryRideAndRenameAlpha},
 };
 
+// A process that saves the Bike list and the rides as one change and ends at
+// `stopAt` of the change's steps, as a kill there would leave the folder.
+// True when that process ended as planned.
+bool SaveStoppedAtStep(int stopAt) {
+  static int stepToStop;
+  stepToStop = stopAt;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    SetFileChangeHook([](int step) {
+      if (step == stepToStop) _exit(0);
+    });
+    SaveListsAndRides({Bike});
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status);
+}
+
 // A kill at each step of the change: before the intent record is in place the
 // next start finds the old pair, from then on the new pair, whole.
 TEST_F(JournalTest, AChangeKilledAtAnyStepIsOldAndOldOrNewAndNew) {
@@ -160,20 +179,7 @@ TEST_F(JournalTest, AChangeKilledAtAnyStepIsOldAndOldOrNewAndNew) {
       const std::string newRides = ChainBytes();
       const std::pair<std::string, std::string> newPair{ListBytes(ListOf(Bike)), newRides.empty() ? "-" : newRides};
 
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        static int stopAt;
-        stopAt = killAt;
-        SetFileChangeHook([](int step) {
-          if (step == stopAt) _exit(0);
-        });
-        SaveListsAndRides({Bike});
-        _exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_TRUE(SaveStoppedAtStep(killAt));
 
       const auto& expected = killAt == 0 ? oldPair : newPair;
       const auto before = Snapshot(dir);
@@ -222,16 +228,7 @@ TEST_F(JournalTest, AChangeThatCannotWriteEveryFileReplacesNothing) {
 
 TEST_F(JournalTest, ARecordLeftBehindIsCarriedOutAtTheNextStartOfTheMenuProgram) {
   DeleteBeta();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SetFileChangeHook([](int step) {
-      if (step == 1) _exit(0);
-    });
-    SaveListsAndRides({Bike});
-    _exit(0);
-  }
-  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(SaveStoppedAtStep(1));
   ASSERT_TRUE(fs::exists(dir / kChangeRecordName));
   const std::string newList = ListBytes(ListOf(Bike));
   FreeAllRides();
@@ -247,16 +244,7 @@ TEST_F(JournalTest, ARecordLeftBehindIsCarriedOutAtTheNextStartOfTheMenuProgram)
 TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsReported) {
   DeleteBeta();
   const std::string newList = ListBytes(ListOf(Bike));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SetFileChangeHook([](int step) {
-      if (step == 1) _exit(0);
-    });
-    SaveListsAndRides({Bike});
-    _exit(0);
-  }
-  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(SaveStoppedAtStep(1));
   const std::string record = ReadFile(kChangeRecordName);
   SaveRides();  // another writer's single save, as before recovery
   SaveList("Bike.VM", ListOf(Bike).items, ListOf(Bike).listCount);
@@ -290,16 +278,7 @@ TEST_F(JournalTest, AChangeOfLinkedFilesIsCarriedOutWhereTheLinksPoint) {
   fs::create_symlink("my rides 100%/journal.dat", dir / "Velomar.dat");
   DeleteBeta();
   const std::string newRides = ChainBytes();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SetFileChangeHook([](int step) {
-      if (step == 1) _exit(0);
-    });
-    SaveListsAndRides({Bike});
-    _exit(0);
-  }
-  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(SaveStoppedAtStep(1));
   EXPECT_NE(ReadFile(kChangeRecordName).find("my%20rides%20100%25/.journal.dat."), std::string::npos)
       << ReadFile(kChangeRecordName);
   RecoverInterruptedChange();

@@ -37,4 +37,11 @@ Activity ReadActivity(std::string_view bytes, ExchangeFormat format) {
   throw ExchangeError("not a FIT, GPX or TCX activity, nor a ride table");
 }
 
+// For now every file is one ride of any sport.
+ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bool /*anySport*/) {
+  ActivityReading reading;
+  reading.rides.push_back(ReadActivity(bytes, format));
+  return reading;
+}
+
 }  // namespace velomar

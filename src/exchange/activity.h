@@ -1,7 +1,9 @@
 // Rides recorded by other tools: FIT activity files of bike computers and
 // watches, GPX tracks and TCX activities, each file one ride.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/exchange_error.h"
 
@@ -28,5 +30,16 @@ struct Activity {
 // else, for a FIT file that is no activity, a damaged or cut file, and a file
 // without one timed track point.
 Activity ReadActivity(std::string_view bytes, ExchangeFormat format);
+
+// What one recorded file holds for the journal: its cycling, one ride per
+// local date (earliest first), and the activities of other sports passed over.
+struct ActivityReading {
+  std::vector<Activity> rides;
+  std::vector<std::string> skippedSports;  // one per activity passed over, e.g. "running"
+};
+
+// Every ride of a FIT, GPX or TCX file; with `anySport` every activity counts
+// as cycling. Throws ExchangeError as ReadActivity does.
+ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bool anySport);
 
 }  // namespace velomar

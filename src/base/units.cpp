@@ -1,0 +1,7 @@
+#include "base/units.h"
+
+namespace velomar {
+
+DisplaySettings displaySettings;
+
+}  // namespace velomar

@@ -87,8 +87,9 @@ void BM_ReadActivities(benchmark::State& state, ExchangeFormat format) {
   const std::filesystem::path& path = RideFile(format);
   Activity a;
   for (auto _ : state) {
-    const std::string b = ReadBytes(path);
-    const ActivityReading reading = ReadActivities(b, DetectFormat(b), false);
+    std::string b = ReadBytes(path);
+    const ExchangeFormat f = DetectFormat(b);
+    const ActivityReading reading = ReadActivities(std::move(b), f, false);
     if (reading.rides.size() != 1) state.SkipWithError("not one ride");
     a = reading.rides.front();
     benchmark::DoNotOptimize(a);

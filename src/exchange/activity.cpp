@@ -26,22 +26,28 @@ const char* FormatName(ExchangeFormat format) {
   return "unknown";
 }
 
-Activity ReadActivity(std::string_view bytes, ExchangeFormat format) {
+ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bool anySport) {
   switch (format) {
-    case ExchangeFormat::Fit: return ReadFit(bytes);
-    case ExchangeFormat::Gpx: return ReadGpx(bytes);
-    case ExchangeFormat::Tcx: return ReadTcx(bytes);
+    case ExchangeFormat::Fit: return ReadFit(bytes, anySport);
+    case ExchangeFormat::Gpx: return ReadGpx(std::string(bytes), anySport);
+    case ExchangeFormat::Tcx: return ReadTcx(std::string(bytes), anySport);
     case ExchangeFormat::Csv: throw ExchangeError("a ride table holds rides, not one recorded activity");
     case ExchangeFormat::Unknown: break;
   }
   throw ExchangeError("not a FIT, GPX or TCX activity, nor a ride table");
 }
 
-// For now every file is one ride of any sport.
-ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bool /*anySport*/) {
-  ActivityReading reading;
-  reading.rides.push_back(ReadActivity(bytes, format));
-  return reading;
+ActivityReading ReadActivities(std::string&& bytes, ExchangeFormat format, bool anySport) {
+  if (format == ExchangeFormat::Gpx) return ReadGpx(std::move(bytes), anySport);
+  if (format == ExchangeFormat::Tcx) return ReadTcx(std::move(bytes), anySport);
+  return ReadActivities(std::string_view(bytes), format, anySport);
+}
+
+Activity ReadActivity(std::string_view bytes, ExchangeFormat format) {
+  const ActivityReading reading = ReadActivities(bytes, format, true);
+  if (reading.rides.size() != 1)
+    throw ExchangeError("the file holds rides of " + std::to_string(reading.rides.size()) + " days");
+  return reading.rides.front();
 }
 
 }  // namespace velomar

@@ -1,5 +1,5 @@
 // Rides recorded by other tools: FIT activity files of bike computers and
-// watches, GPX tracks and TCX activities, each file one ride.
+// watches, GPX tracks and TCX activities.
 #pragma once
 #include <string>
 #include <string_view>
@@ -26,20 +26,26 @@ struct Activity {
   bool timeFromDevice = false;
 };
 
-// One ride out of a FIT, GPX or TCX file. Throws ExchangeError for anything
-// else, for a FIT file that is no activity, a damaged or cut file, and a file
-// without one timed track point.
-Activity ReadActivity(std::string_view bytes, ExchangeFormat format);
-
 // What one recorded file holds for the journal: its cycling, one ride per
 // local date (earliest first), and the activities of other sports passed over.
 struct ActivityReading {
   std::vector<Activity> rides;
-  std::vector<std::string> skippedSports;  // one per activity passed over, e.g. "running"
+  std::vector<std::string> skippedSports;  // one per sport and date passed over, e.g. "running"
 };
 
-// Every ride of a FIT, GPX or TCX file; with `anySport` every activity counts
-// as cycling. Throws ExchangeError as ReadActivity does.
+// Every ride of a FIT, GPX or TCX file: its parts (GPX tracks, TCX activities,
+// FIT sessions) of cycling or of no named sport, those of one local date (TZ)
+// one ride; with `anySport` parts of every sport are rides. Safe to call from
+// several threads at once. Throws ExchangeError for anything else, for a FIT
+// file that is no activity or has no calendar time, a damaged or cut file,
+// and a file without one timed track point.
 ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bool anySport);
+// The same, reading in the bytes handed over: a GPX or TCX file is parsed in
+// place instead of in a copy of its own.
+ActivityReading ReadActivities(std::string&& bytes, ExchangeFormat format, bool anySport);
+
+// The one ride, of any sport, of a file that holds one; a file of rides on
+// several days is refused.
+Activity ReadActivity(std::string_view bytes, ExchangeFormat format);
 
 }  // namespace velomar

@@ -2,18 +2,19 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <climits>
+
+#include "platform/host.h"
 
 namespace velomar {
 
-void TrackSum::StartSegment() {
-  if (segmentHasPoint_) closedSeconds_ += segmentLast_ - segmentFirst_;
+void TrackPart::StartSegment() {
+  if (segmentHasPoint_) spans_.push_back(segmentLast_ - segmentFirst_);
   segmentHasPoint_ = false;
   segmentHasPosition_ = false;
 }
 
-void TrackSum::AddPoint(double utc) {
+void TrackPart::AddPoint(double utc) {
   start_ = points_++ ? std::min(start_, utc) : utc;
   if (!segmentHasPoint_) {
     segmentFirst_ = segmentLast_ = utc;
@@ -23,32 +24,118 @@ void TrackSum::AddPoint(double utc) {
   segmentLast_ = std::max(segmentLast_, utc);
 }
 
-void TrackSum::AddPoint(double utc, double latitude, double longitude) {
+void TrackPart::AddPoint(double utc, double latitude, double longitude) {
   AddPoint(utc);
-  positions_.push_back({latitude, longitude, !segmentHasPosition_});
+  if (!measured_) return;
+  if (segmentHasPosition_) {
+    // WGS84() is built once, thread-safely, and only read; the five-argument
+    // Inverse asks for the distance alone.
+    double step = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(latitude_, longitude_, latitude, longitude, step);
+    steps_.push_back(step);
+  }
+  latitude_ = latitude;
+  longitude_ = longitude;
   segmentHasPosition_ = true;
 }
 
-Activity TrackSum::Finish(std::optional<double> deviceMetres, std::optional<double> deviceSeconds) const {
-  if (points_ == 0) throw ExchangeError("no track point with a time");
+namespace {
+
+constexpr long kNoDate = LONG_MAX;
+
+long LocalDay(double utc) {
+  SystemDate date{};
+  if (!LocalDateOf(utc, date)) return kNoDate;
+  return date.year * 10000L + date.month * 100L + date.day;
+}
+
+using Parts = std::vector<const TrackPart*>;
+
+// A total of the device's counts only when every lap (or session) of the day
+// has it: a sum over some laps would pass for the whole ride.
+bool Whole(const Parts& parts, DeviceTotal TrackPart::*total) {
+  size_t values = 0;
+  long missing = 0;
+  for (const TrackPart* p : parts) values += (p->*total).values.size(), missing += (p->*total).missing;
+  return values > 0 && missing == 0;
+}
+
+double Sum(const Parts& parts, DeviceTotal TrackPart::*total) {
+  double sum = 0;
+  for (const TrackPart* p : parts)
+    for (const double v : (p->*total).values) sum += v;
+  return sum;
+}
+
+// One day's ride out of its parts; nothing when its length must come from
+// tracks that were not measured.
+std::optional<Activity> DayRide(const Parts& parts) {
   Activity a;
-  a.startUtc = start_;
-  a.distanceFromDevice = deviceMetres.has_value();
-  if (deviceMetres) {
-    a.distanceMetres = *deviceMetres;
+  a.startUtc = parts.front()->Start();
+  for (const TrackPart* p : parts) a.startUtc = std::min(a.startUtc, p->Start());
+
+  a.distanceFromDevice = true;
+  if (Whole(parts, &TrackPart::metres)) {
+    a.distanceMetres = Sum(parts, &TrackPart::metres);
+  } else if (Whole(parts, &TrackPart::lapMetres)) {
+    a.distanceMetres = Sum(parts, &TrackPart::lapMetres);
+  } else if (std::any_of(parts.begin(), parts.end(), [](const TrackPart* p) { return p->recordMetres; })) {
+    for (const TrackPart* p : parts) a.distanceMetres += p->recordMetres.value_or(0);
   } else {
-    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
-    for (size_t i = 1; i < positions_.size(); ++i) {
-      if (positions_[i].startsSegment) continue;
-      double metres = 0;
-      wgs84.Inverse(positions_[i - 1].latitude, positions_[i - 1].longitude, positions_[i].latitude,
-                    positions_[i].longitude, metres);
-      a.distanceMetres += metres;
+    a.distanceFromDevice = false;
+    for (const TrackPart* p : parts) {
+      if (!p->Measured()) return std::nullopt;
+      for (const double step : p->Steps()) a.distanceMetres += step;
     }
   }
-  a.timeFromDevice = deviceSeconds.has_value();
-  a.ridingSeconds = deviceSeconds.value_or(closedSeconds_ + (segmentHasPoint_ ? segmentLast_ - segmentFirst_ : 0));
+
+  a.timeFromDevice = true;
+  if (Whole(parts, &TrackPart::seconds)) {
+    a.ridingSeconds = Sum(parts, &TrackPart::seconds);
+  } else if (Whole(parts, &TrackPart::lapSeconds)) {
+    a.ridingSeconds = Sum(parts, &TrackPart::lapSeconds);
+  } else {
+    a.timeFromDevice = false;
+    for (const TrackPart* p : parts)
+      for (const double span : p->Spans()) a.ridingSeconds += span;
+  }
   return a;
+}
+
+}  // namespace
+
+std::optional<ActivityReading> RidesByDay(std::vector<TrackPart>& parts, bool anySport) {
+  struct Day {
+    long date;
+    Parts parts;
+  };
+  std::vector<Day> days;
+  std::vector<std::pair<long, const std::string*>> skipped;
+  for (TrackPart& part : parts) {
+    part.StartSegment();
+    const long date = part.HasPoints() ? LocalDay(part.Start()) : kNoDate;
+    if (part.Sport().transition) continue;
+    if (!anySport && !part.Sport().ride) {
+      const auto same = [&](const auto& s) { return s.first == date && *s.second == part.Sport().name; };
+      if (std::none_of(skipped.begin(), skipped.end(), same)) skipped.emplace_back(date, &part.Sport().name);
+      continue;
+    }
+    if (!part.HasPoints()) continue;  // a part without a timed point is not ridden
+    auto day = std::find_if(days.begin(), days.end(), [&](const Day& d) { return d.date == date; });
+    if (day == days.end()) day = days.insert(days.end(), Day{date, {}});
+    day->parts.push_back(&part);
+  }
+  if (days.empty() && skipped.empty()) throw ExchangeError("no track point with a time");
+  std::stable_sort(days.begin(), days.end(), [](const Day& a, const Day& b) { return a.date < b.date; });
+
+  ActivityReading reading;
+  for (const Day& day : days) {
+    std::optional<Activity> ride = DayRide(day.parts);
+    if (!ride) return std::nullopt;
+    reading.rides.push_back(*ride);
+  }
+  for (const auto& s : skipped) reading.skippedSports.push_back(*s.second);
+  return reading;
 }
 
 long DaysFromCivil(long year, unsigned month, unsigned day) {

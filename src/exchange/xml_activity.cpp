@@ -44,8 +44,8 @@ pugi::xml_node Child(const pugi::xml_node& parent, const char* name) {
 // encoding at the start, no Latin-1 in the declaration.
 bool SurelyUtf8(std::string_view bytes) {
   if (bytes.size() < 4) return false;
-  for (const unsigned char c : bytes.substr(0, 4))
-    if (c == 0 || c == 0xFE || c == 0xFF) return false;
+  for (const char c : bytes.substr(0, 4))
+    if (c == '\0' || c == '\xFE' || c == '\xFF') return false;
   if (bytes.substr(0, 5) != "<?xml") return true;
   std::string declaration(bytes.substr(0, bytes.find('?', 5)));
   for (char& c : declaration) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

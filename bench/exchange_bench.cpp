@@ -83,13 +83,16 @@ void BM_ReadBytes(benchmark::State& state, ExchangeFormat format) {
   state.counters["point"] = PerPoint();
 }
 
-void BM_ReadActivities(benchmark::State& state, ExchangeFormat format) {
+// The bytes handed over, as the import reads a file; or lent, so that the
+// XML readers parse a copy of their own.
+void BM_ReadActivities(benchmark::State& state, ExchangeFormat format, bool handedOver) {
   const std::filesystem::path& path = RideFile(format);
   Activity a;
   for (auto _ : state) {
     std::string b = ReadBytes(path);
     const ExchangeFormat f = DetectFormat(b);
-    const ActivityReading reading = ReadActivities(std::move(b), f, false);
+    const ActivityReading reading =
+        handedOver ? ReadActivities(std::move(b), f, false) : ReadActivities(std::string_view(b), f, false);
     if (reading.rides.size() != 1) state.SkipWithError("not one ride");
     a = reading.rides.front();
     benchmark::DoNotOptimize(a);
@@ -100,11 +103,23 @@ void BM_ReadActivities(benchmark::State& state, ExchangeFormat format) {
 }
 
 BENCHMARK_CAPTURE(BM_ReadBytes, fit, ExchangeFormat::Fit)->Iterations(kRidesRead)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadActivities, fit, ExchangeFormat::Fit)->Iterations(kRidesRead)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadActivities, fit, ExchangeFormat::Fit, true)
+    ->Iterations(kRidesRead)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadBytes, gpx, ExchangeFormat::Gpx)->Iterations(kRidesRead)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadActivities, gpx, ExchangeFormat::Gpx)->Iterations(kRidesRead)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadActivities, gpx, ExchangeFormat::Gpx, true)
+    ->Iterations(kRidesRead)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadActivities, gpx_lent, ExchangeFormat::Gpx, false)
+    ->Iterations(kRidesRead)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadBytes, tcx, ExchangeFormat::Tcx)->Iterations(kRidesRead)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadActivities, tcx, ExchangeFormat::Tcx)->Iterations(kRidesRead)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadActivities, tcx, ExchangeFormat::Tcx, true)
+    ->Iterations(kRidesRead)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadActivities, tcx_lent, ExchangeFormat::Tcx, false)
+    ->Iterations(kRidesRead)
+    ->Unit(benchmark::kMillisecond);
 
 // Bytes that go nowhere, counted.
 class CountingBuffer : public std::streambuf {

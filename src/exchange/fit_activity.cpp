@@ -268,6 +268,40 @@ struct Message {
   }
 };
 
+void Need(std::string_view data, size_t pos, size_t n) {
+  if (data.size() - pos < n) Damaged("a message runs past the end of the data");
+}
+
+// A definition message after its header byte, with developer fields or not.
+Definition ReadDefinition(std::string_view data, size_t& pos, bool developer) {
+  Need(data, pos, 5);
+  Definition d;
+  d.at.fill(-1);
+  const auto architecture = static_cast<uint8_t>(data[pos + 1]);
+  if (architecture > 1) Damaged("unknown architecture " + std::to_string(architecture));
+  d.bigEndian = architecture == 1;
+  const auto b2 = static_cast<uint8_t>(data[pos + 2]), b3 = static_cast<uint8_t>(data[pos + 3]);
+  d.global = static_cast<uint16_t>(d.bigEndian ? b2 << 8 | b3 : b3 << 8 | b2);
+  const auto fields = static_cast<uint8_t>(data[pos + 4]);
+  pos += 5;
+  Need(data, pos, 3u * fields);
+  for (int f = 0; f < fields; ++f, pos += 3) {
+    const auto number = static_cast<uint8_t>(data[pos]);
+    const auto size = static_cast<uint8_t>(data[pos + 1]);
+    const int wanted = WantedField(d.global, number);
+    if (wanted >= 0 && size == kWantedSize[wanted]) d.at[static_cast<size_t>(wanted)] = static_cast<int>(d.size);
+    d.size += size;
+  }
+  if (developer) {
+    Need(data, pos, 1);
+    const auto devFields = static_cast<uint8_t>(data[pos++]);
+    Need(data, pos, 3u * devFields);
+    for (int f = 0; f < devFields; ++f, pos += 3) d.size += static_cast<uint8_t>(data[pos + 1]);
+  }
+  d.defined = true;
+  return d;
+}
+
 // Walks the messages of a FIT file's data: definitions kept, timestamps
 // (full and compressed) followed, every data message handed on.
 template <typename Handler>
@@ -275,14 +309,6 @@ void EachMessage(std::string_view data, Handler&& handle) {
   std::array<Definition, 16> definitions{};
   std::optional<uint32_t> lastTimestamp;
   size_t pos = 0;
-  const auto need = [&](size_t n) {
-    if (data.size() - pos < n) Damaged("a message runs past the end of the data");
-  };
-  const auto read = [&](size_t at, size_t size, bool bigEndian) {
-    uint32_t v = 0;
-    for (size_t k = 0; k < size; ++k) v = (v << 8) | static_cast<uint8_t>(data[at + (bigEndian ? k : size - 1 - k)]);
-    return v;
-  };
   while (pos < data.size()) {
     const auto header = static_cast<uint8_t>(data[pos++]);
     int local;
@@ -297,38 +323,14 @@ void EachMessage(std::string_view data, Handler&& handle) {
       }
       local = (header >> 5) & 0x3;
     } else if (header & 0x40) {
-      need(5);
-      Definition d;
-      d.at.fill(-1);
-      const auto architecture = static_cast<uint8_t>(data[pos + 1]);
-      if (architecture > 1) Damaged("unknown architecture " + std::to_string(architecture));
-      d.bigEndian = architecture == 1;
-      d.global = static_cast<uint16_t>(read(pos + 2, 2, d.bigEndian));
-      const auto fields = static_cast<uint8_t>(data[pos + 4]);
-      pos += 5;
-      need(3u * fields);
-      for (int f = 0; f < fields; ++f, pos += 3) {
-        const auto number = static_cast<uint8_t>(data[pos]);
-        const auto size = static_cast<uint8_t>(data[pos + 1]);
-        const int wanted = WantedField(d.global, number);
-        if (wanted >= 0 && size == kWantedSize[wanted]) d.at[static_cast<size_t>(wanted)] = static_cast<int>(d.size);
-        d.size += size;
-      }
-      if (header & 0x20) {  // developer fields
-        need(1);
-        const auto devFields = static_cast<uint8_t>(data[pos++]);
-        need(3u * devFields);
-        for (int f = 0; f < devFields; ++f, pos += 3) d.size += static_cast<uint8_t>(data[pos + 1]);
-      }
-      d.defined = true;
-      definitions[header & 0x0F] = d;
+      definitions[header & 0x0F] = ReadDefinition(data, pos, (header & 0x20) != 0);
       continue;
     } else {
       local = header & 0x0F;
     }
     const Definition& d = definitions[static_cast<size_t>(local)];
     if (!d.defined) Damaged("a data message of an undefined local type " + std::to_string(local));
-    need(d.size);
+    Need(data, pos, d.size);
     Message m{d, data.data() + pos, std::nullopt};
     pos += d.size;
     m.time = m.Field(kWantTimestamp);

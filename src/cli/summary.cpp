@@ -1,5 +1,7 @@
 #include "cli/summary.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "base/program_exit.h"
@@ -84,29 +86,42 @@ std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryReques
   std::map<long, SummaryGroup> groups;
   const AttributeList& list = attributeLists[request.list];
   total = SummaryGroup{kTotalGroup};
-  // Most rides in a row share a year and a month: one date conversion per day.
-  DayNumber lastDay = -1;
-  CalendarDate date{};
+  // The map is asked once per item, and for dates only when the key changes:
+  // rides come in date order, so most share the last ride's year and month.
+  // Its groups stay where they are as it grows.
+  SummaryGroup* byItem[kListSlots + 2] = {};
+  SummaryGroup* group = nullptr;
+  long lastKey = -1;
+  // The days known to share the last date's year and month: from the first of
+  // its month, 28 days (no month is shorter). A date is converted only for a
+  // ride outside them, in date order about once a month.
+  int64_t sameFrom = 1, sameTo = 0;
   for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) {
-    if (request.from != 0 && ride->rideDate < request.from) continue;
-    if (request.to != 0 && ride->rideDate > request.to) continue;
-    long key = 0;
+    const DayNumber day = ride->rideDate;
+    if (request.from != 0 && day < request.from) continue;
+    if (request.to != 0 && day > request.to) continue;
     if (request.grouping == SummaryGrouping::List) {
       const int item = ItemNumberOf(*ride, request.list);
-      key = item >= 1 && item < list.listCount ? item : kListSlots + 1;
-    } else {
-      if (ride->rideDate != lastDay) {
-        lastDay = ride->rideDate;
-        date = lastDay > 0 ? DateOfDayNumber(lastDay) : CalendarDate{0, 0, 0};
+      const int key = item >= 1 && item < list.listCount ? item : kListSlots + 1;
+      SummaryGroup*& known = byItem[key];
+      if (known == nullptr) known = &groups[key];
+      group = known;
+    } else if (day < sameFrom || day > sameTo) {
+      const CalendarDate date = day > 0 ? DateOfDayNumber(day) : CalendarDate{0, 0, 0};
+      if (day > 0) {
+        sameFrom = std::max<int64_t>(1, int64_t{day} - (date.day - 1));
+        sameTo = int64_t{day} - (date.day - 1) + 27;
+      } else {
+        sameFrom = sameTo = day;
       }
-      key = request.grouping == SummaryGrouping::Year ? date.year : long{date.year} * 100 + date.month;
+      const long key = request.grouping == SummaryGrouping::Year ? date.year : long{date.year} * 100 + date.month;
+      if (key != lastKey) group = &groups[key], lastKey = key;
     }
-    SummaryGroup& group = groups[key];
     const double miles = Real6ToDouble(ride->miles);
     const long minutes = long{ride->hours} * 60 + ride->minutes;
-    ++group.rides;
-    group.miles += miles;
-    group.minutes += minutes;
+    ++group->rides;
+    group->miles += miles;
+    group->minutes += minutes;
     ++total.rides;
     total.miles += miles;
     total.minutes += minutes;

@@ -2,7 +2,7 @@
 """Writes a journal folder of generated rides for the command benchmarks and for
 comparing two builds' outputs byte for byte.
 
-  make_journal.py FOLDER RIDES [--mixed] [--seed N]
+  make_journal.py FOLDER RIDES [--mixed [--ordered]] [--seed N]
 
 Plain: rides in date order, a few a day, distances to the hundredth of a mile
 (4,000 different ones), three bikes and some weather, as a rider's own journal
@@ -10,7 +10,7 @@ looks. --mixed: everything a ride file can hold, in no order: undated rides,
 dates past the calendar's end, items that are not defined or beyond their list,
 texts with commas, quotes and code page 437 glyphs of every kind, any 6-byte
 real (zero, negative, the smallest and the largest), any hours, minutes, weight
-and pulse bytes.
+and pulse bytes; with --ordered, the same rides in date order.
 """
 import argparse
 import math
@@ -71,7 +71,7 @@ def plain(folder, rides, rnd):
         f.write(out)
 
 
-def mixed(folder, rides, rnd):
+def mixed(folder, rides, rnd, ordered):
     texts = [b"Road", b"Gravel, wet", b'The "fast" one', b'"', b",", b"\x01\x02\x7f\xb0\xb1\xdb", b"Caf\x82 \x9b\x9c",
              b"\xe1\xe0\xeb", b"back\\slash", b"", b"  spaced  ", b"\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89",
              bytes(range(0xa0, 0xb4)), bytes(range(0xe0, 0xf4)), b"\x0c\x0e\x0f\x10\x1b\x1f", b"a" * 20]
@@ -81,28 +81,27 @@ def mixed(folder, rides, rnd):
         counts[name] = len(items)
         write_list(folder, name, items)
     typed = [real6(round(rnd.uniform(0, 200), 2)) for _ in range(20000)]
+    records = []
+    for _ in range(rides):
+        kind = rnd.random()
+        if kind < 0.6:
+            miles = typed[rnd.randrange(len(typed))]
+        elif kind < 0.9:  # any value a GPS track gives
+            miles = bytes([rnd.randrange(120, 145)]) + rnd.getrandbits(39).to_bytes(5, "little")
+        else:  # anything at all, sign and range included
+            miles = bytes([rnd.randrange(256)]) + rnd.getrandbits(40).to_bytes(5, "little")
+        d = rnd.random()
+        date = 0 if d < 0.02 else rnd.randrange(65000, 66000) if d < 0.03 else rnd.randrange(1, 64000)
+        items = [rnd.randrange(0, counts[name] + 3) for name in LISTS]
+        weight = 0 if rnd.random() < 0.5 else rnd.randrange(-32768, 32768)
+        pulse = 0 if rnd.random() < 0.5 else rnd.randrange(256)
+        hours = rnd.randrange(25) if rnd.random() < 0.95 else rnd.randrange(256)
+        minutes = rnd.randrange(60) if rnd.random() < 0.95 else rnd.randrange(256)
+        records.append((date, record(date, miles, hours, minutes, items, weight, pulse, rnd.randrange(2))))
+    if ordered:
+        records.sort(key=lambda r: r[0])
     with open(os.path.join(folder, "Velomar.dat"), "wb") as f:
-        out = bytearray()
-        for i in range(rides):
-            kind = rnd.random()
-            if kind < 0.6:
-                miles = typed[rnd.randrange(len(typed))]
-            elif kind < 0.9:  # any value a GPS track gives
-                miles = bytes([rnd.randrange(120, 145)]) + rnd.getrandbits(39).to_bytes(5, "little")
-            else:  # anything at all, sign and range included
-                miles = bytes([rnd.randrange(256)]) + rnd.getrandbits(40).to_bytes(5, "little")
-            d = rnd.random()
-            date = 0 if d < 0.02 else rnd.randrange(65000, 66000) if d < 0.03 else rnd.randrange(1, 64000)
-            items = [rnd.randrange(0, counts[name] + 3) for name in LISTS]
-            weight = 0 if rnd.random() < 0.5 else rnd.randrange(-32768, 32768)
-            pulse = 0 if rnd.random() < 0.5 else rnd.randrange(256)
-            hours = rnd.randrange(25) if rnd.random() < 0.95 else rnd.randrange(256)
-            minutes = rnd.randrange(60) if rnd.random() < 0.95 else rnd.randrange(256)
-            out += record(date, miles, hours, minutes, items, weight, pulse, rnd.randrange(2))
-            if len(out) > 1 << 20:
-                f.write(out)
-                out.clear()
-        f.write(out)
+        f.write(b"".join(r[1] for r in records))
 
 
 def main():
@@ -110,10 +109,14 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("rides", type=int)
     parser.add_argument("--mixed", action="store_true")
+    parser.add_argument("--ordered", action="store_true")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
     os.makedirs(args.folder, exist_ok=True)
-    (mixed if args.mixed else plain)(args.folder, args.rides, random.Random(args.seed))
+    if args.mixed:
+        mixed(args.folder, args.rides, random.Random(args.seed), args.ordered)
+    else:
+        plain(args.folder, args.rides, random.Random(args.seed))
 
 
 if __name__ == "__main__":

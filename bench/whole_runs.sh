@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Whole runs of the binary, start-up included, beside what they cannot beat:
 #   start    velomar --version, summary and export of a one-ride journal, and
-#            import of a one-ride CSV, beside `true`
+#            import --dry-run of a one-row CSV, beside /bin/true
 #   summary  of 1,000,000 rides, beside reading the ride file (cat > /dev/null)
 #   export   of 1,000,000 rides to a file, CSV and JSON, beside dd conv=fsync
 #            of the same bytes (written and synced as a replaced file is)
 # Every command runs RUNS times (default 21), the commands of one row in turn
 # (A B A B ...), and the row prints each one's median wall time in ms and the
-# ratio of the medians. With two binaries, both are in every row, so a before
+# ratio of the medians ([1]/[n]). With two binaries, both are in every row, so a before
 # and after are measured side by side.
 #
 #   bench/whole_runs.sh [--runs N] BINARY [BASELINE_BINARY]
@@ -107,7 +107,7 @@ row() {
     m=$(median <"${files[$c]}")
     [ -z "$base" ] && base=$m
     line+="  [$((c + 1))] $m ms"
-    [ "$c" -gt 0 ] && line+=" ($(awk -v a="$base" -v b="$m" 'BEGIN { printf "%.2f", a / b }')x of [1])"
+    [ "$c" -gt 0 ] && line+=" ([1]/[$((c + 1))] = $(awk -v a="$base" -v b="$m" 'BEGIN { printf "%.2f", a / b }'))"
   done
   echo "$line"
 }
@@ -127,10 +127,10 @@ run_row() { # run_row NAME BASELINE... -- ARGS for velomar
   for b in "${binaries[@]}"; do all+=(-- "$b" "${args[@]}"); done
   row "$name" "${all[@]}" -- "${base[@]}"
 }
-run_row "start --version" true -- --version
-run_row "start summary (1 ride)" true -- --dir "$scratch/small" summary
-run_row "start export (1 ride)" true -- --dir "$scratch/small" export
-run_row "start import --dry-run (1 row)" true -- --dir "$scratch/small" import --dry-run "$scratch/one.csv"
+run_row "start --version" /bin/true -- --version
+run_row "start summary (1 ride)" /bin/true -- --dir "$scratch/small" summary
+run_row "start export (1 ride)" /bin/true -- --dir "$scratch/small" export
+run_row "start import --dry-run (1 row)" /bin/true -- --dir "$scratch/small" import --dry-run "$scratch/one.csv"
 run_row "summary 1,000,000 rides" cat "$scratch/big/Velomar.dat" -- --dir "$scratch/big" summary
 run_row "summary --by month" cat "$scratch/big/Velomar.dat" -- --dir "$scratch/big" summary --by month
 "$new" --dir "$scratch/big" export --output "$scratch/bytes.csv"

@@ -85,6 +85,33 @@ std::optional<DayNumber> DateArgument(const std::string& text) {
   return number;
 }
 
+namespace {
+
+// The groups in key order, each with its name.
+std::vector<SummaryGroup> Named(std::map<long, SummaryGroup>& groups, SummaryGrouping grouping,
+                                const AttributeList& list) {
+  std::vector<SummaryGroup> result;
+  result.reserve(groups.size());
+  for (auto& [key, group] : groups) {
+    char name[32];
+    if (grouping == SummaryGrouping::List) {
+      group.name = key > kListSlots ? kNotDefinedGroup : Cp437ToUtf8(list.items[key - 1]);
+    } else if (key == 0) {
+      group.name = "(no date)";
+    } else if (grouping == SummaryGrouping::Year) {
+      std::snprintf(name, sizeof name, "%04ld", key);
+      group.name = name;
+    } else {
+      std::snprintf(name, sizeof name, "%04ld-%02ld", key / 100, key % 100);
+      group.name = name;
+    }
+    result.push_back(std::move(group));
+  }
+  return result;
+}
+
+}  // namespace
+
 std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
   // Keys sort in the order the groups are shown; a list's rides without a real
   // item share the key after the last slot.
@@ -131,24 +158,7 @@ std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryReques
     total.miles += miles;
     total.minutes += minutes;
   }
-  std::vector<SummaryGroup> result;
-  result.reserve(groups.size());
-  for (auto& [key, group] : groups) {
-    char name[32];
-    if (request.grouping == SummaryGrouping::List) {
-      group.name = key > kListSlots ? kNotDefinedGroup : Cp437ToUtf8(list.items[key - 1]);
-    } else if (key == 0) {
-      group.name = "(no date)";
-    } else if (request.grouping == SummaryGrouping::Year) {
-      std::snprintf(name, sizeof name, "%04ld", key);
-      group.name = name;
-    } else {
-      std::snprintf(name, sizeof name, "%04ld-%02ld", key / 100, key % 100);
-      group.name = name;
-    }
-    result.push_back(std::move(group));
-  }
-  return result;
+  return Named(groups, request.grouping, list);
 }
 
 double MilesPerHour(const SummaryGroup& group) {

@@ -9,6 +9,7 @@
 // to the loaded chain.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,9 @@ void Prepare(long rides, bool withBytes = false) {
   std::ofstream(kRideFileName, std::ios::binary)
       .write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
   if (!keepBytes) std::vector<char>().swap(fileBytes);
+  // Freed memory the heap kept would be met by the loads' children, its pages
+  // already there and copied on the first write, instead of a fresh heap's.
+  malloc_trim(0);
 }
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

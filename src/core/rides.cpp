@@ -86,10 +86,10 @@ void ReportOutOfMemory() {
 // Rides are handed out from blocks of kRidesPerBlock records, one allocation a
 // block, so a journal of thousands of rides takes a few allocations and a
 // record stays where it is while others come and go. A released record goes on
-// a free list (linked through its prevRide) and is handed out again first.
-// Once every ride is released, the blocks go back. Under AddressSanitizer a
-// record is out of bounds until it is handed out and again once it is
-// released, so a use after release is caught as with any freed memory.
+// a free list (linked through its prevRide) and is handed out again first;
+// once FreeAllRides finds every ride released, the blocks go back. Under
+// AddressSanitizer a record is out of bounds until it is handed out and again
+// once it is released, so a use after release is caught as with freed memory.
 
 namespace {
 

@@ -70,8 +70,8 @@ void SaveRides();
 class ReplacementFile;
 // The parts of LoadRides and SaveRides that the command line shares (see
 // journal.h). Builds the chain from the ride file, currentRide on the first
-// ride; false when memory ran out, and the rides that fitted form the chain,
-// currentRide on the last of them.
+// ride; false when memory ran out or the file holds more than kMostRides, and
+// the rides that fitted form the chain, currentRide on the last of them.
 bool ReadRideFile();
 // Writes every ride of the chain.
 void WriteRideFile(ReplacementFile& file);

@@ -103,6 +103,15 @@ void AddTimedPoint(TrackPart& part, const char* format, std::string_view timeTex
   part.AddPoint(*utc, lat, lon);
 }
 
+std::string Shortened(std::string name) {
+  if (name.size() > 40) {
+    size_t cut = 40;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name;
+}
+
 // A sport as the file names it, for messages: lower case, blanks and
 // underscores as single spaces, at most 40 bytes (cut at a whole character).
 std::string SportName(std::string_view text) {
@@ -113,12 +122,7 @@ std::string SportName(std::string_view text) {
     name.push_back(space ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
   if (!name.empty() && name.back() == ' ') name.pop_back();
-  if (name.size() > 40) {
-    size_t cut = 40;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
-  }
-  return name;
+  return Shortened(std::move(name));
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -131,7 +135,7 @@ PartSport GpxSport(std::string_view type) {
   if (name.empty()) return {};
   if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     if (name == "1") return {true, "cycling"};
-    return {false, name == "9" ? "running" : name == "10" ? "walking" : "type " + name};
+    return {false, name == "9" ? "running" : name == "10" ? "walking" : Shortened("type " + name)};
   }
   std::string letters;  // "E-Bike Ride" as "ebikeride"
   for (const char c : name)

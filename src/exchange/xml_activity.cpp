@@ -47,7 +47,9 @@ bool SurelyUtf8(std::string_view bytes) {
   for (const char c : bytes.substr(0, 4))
     if (c == '\0' || c == '\xFE' || c == '\xFF') return false;
   if (bytes.substr(0, 5) != "<?xml") return true;
-  std::string declaration(bytes.substr(0, bytes.find('?', 5)));
+  const size_t end = bytes.find('?', 5);
+  if (end > 1024) return false;  // a declaration that long is no common one
+  std::string declaration(bytes.substr(0, end));
   for (char& c : declaration) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   return declaration.find("latin") == std::string::npos && declaration.find("8859") == std::string::npos;
 }

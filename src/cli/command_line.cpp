@@ -83,6 +83,7 @@ CLI::App* AddImportCommand(CLI::App& app, TypedOptions& typed, CommandLine& line
   for (int kind = Bike; kind <= User2; ++kind)
     import->add_option(std::string("--") + kListOptions[kind], typed.attributes[kind])->type_name("TEXT");
   import->add_flag("--dry-run", line.dryRun);
+  import->add_flag("--any-sport", line.anySport);
   import->add_option("FILE", line.files)->required();
   return import;
 }

@@ -1,0 +1,473 @@
+#include "cli/import_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/program_exit.h"
+#include "core/journal.h"
+#include "exchange/texts.h"
+
+namespace velomar {
+
+namespace {
+
+const char* const kListNames[8] = {"", "Bike", "Start", "Finish", "Route", "Weather", "User1", "User2"};
+
+RideRefused ListFull(int kind) {
+  return RideRefused{std::string("the ") + kListNames[kind] + " list is full (200 entries)"};
+}
+
+// Every stored field of a ride, with each attribute as the number of the
+// first item of its text (0: not defined), so that two rides compare equal
+// exactly when they would show and export alike.
+struct FullKey {
+  DayNumber date = 0;
+  Real6 miles;
+  uint8_t hours = 0, minutes = 0;
+  uint8_t items[8] = {};
+  int16_t weight = 0;
+  uint8_t pulse = 0;
+};
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+uint64_t HashOf(const FullKey& k) {
+  uint64_t miles = 0, items = 0;
+  std::memcpy(&miles, k.miles.bytes, sizeof k.miles.bytes);
+  std::memcpy(&items, k.items, sizeof k.items);
+  uint64_t h = Mix(static_cast<uint32_t>(k.date) ^ (miles << 32));
+  h = Mix(h ^ (miles >> 32) ^ (uint64_t{k.hours} << 16) ^ (uint64_t{k.minutes} << 24) ^
+          (uint64_t{static_cast<uint16_t>(k.weight)} << 32) ^ (uint64_t{k.pulse} << 48));
+  return Mix(h ^ items);
+}
+
+// Rides of one source, held outside the chain until the source has been read
+// whole: a refused source leaves nothing behind, and its rides are not yet
+// "already there" for one another.
+struct PendingRides {
+  RideRecord* head = nullptr;
+  RideRecord* tail = nullptr;
+  void Append(RideRecord* ride) {
+    ride->nextRide = nullptr;
+    if (tail != nullptr)
+      tail->nextRide = ride;
+    else
+      head = ride;
+    tail = ride;
+  }
+  void Release() {
+    for (RideRecord* ride = head; ride != nullptr;) {
+      RideRecord* next = ride->nextRide;
+      ReleaseRide(ride);
+      ride = next;
+    }
+    head = tail = nullptr;
+  }
+};
+
+// Links a ride into the chain at its date. Rides mostly come in date order,
+// after all the journal holds: linked at the end at once, where
+// InsertRideByDate would put them after a walk along the chain.
+void LinkByDate(RideRecord* ride) {
+  if (lastRide == nullptr || lastRide->rideDate <= ride->rideDate) {
+    LinkRideAtEnd(ride);
+  } else {
+    currentRide = ride;
+    InsertRideByDate();
+  }
+  currentRide = nullptr;
+}
+
+}  // namespace
+
+// Every stored ride by all its fields: open addressing over the records
+// themselves, 16 bytes a ride at most. A ride matched by a row of the source
+// being read is claimed (the low bit of its slot) until the source ends.
+class ImportStore::FullIndex {
+ public:
+  FullIndex() {
+    Refresh();
+    size_t rides = 0;
+    for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) ++rides;
+    Resize(rides);
+    for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) Insert(r);
+  }
+
+  // After the lists changed: each item number's first item of the same text.
+  void Refresh() {
+    for (int kind = Bike; kind <= User2; ++kind) {
+      const AttributeList& list = attributeLists[kind];
+      uint8_t* canon = canon_[kind];
+      std::memset(canon, 0, 256);
+      for (int n = 1; n < list.listCount; ++n) {
+        const std::string& text = list.items[n - 1];
+        if (text.empty() || text == kAddNewOption) continue;
+        canon[n] = static_cast<uint8_t>(ExistingItem(list, text));
+      }
+    }
+  }
+
+  FullKey KeyOf(const RideRecord& r) const {
+    FullKey k;
+    k.date = r.rideDate;
+    k.miles = r.miles;
+    k.hours = r.hours;
+    k.minutes = r.minutes;
+    for (int kind = Bike; kind <= User2; ++kind)
+      k.items[kind] = canon_[kind][ItemNumberOf(r, static_cast<ListKind>(kind))];
+    k.weight = r.weight;
+    k.pulse = r.pulse;
+    return k;
+  }
+
+  void Insert(RideRecord* ride) {
+    if ((count_ + 1) * 2 > slots_.size()) Resize(count_ + 1);
+    Place(ride, HashOf(KeyOf(*ride)));
+    ++count_;
+  }
+
+  // Finds a ride equal to `key` that no row of this source has matched yet.
+  bool Claim(const FullKey& key) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = HashOf(key) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+      if ((slots_[at] & 1) != 0) continue;
+      if (!Equal(*reinterpret_cast<const RideRecord*>(slots_[at]), key)) continue;
+      slots_[at] |= 1;
+      claims_.push_back(at);
+      return true;
+    }
+    return false;
+  }
+
+  void EndSource() {
+    for (const size_t at : claims_) slots_[at] &= ~uintptr_t{1};
+    claims_.clear();
+  }
+
+ private:
+  bool Equal(const RideRecord& r, const FullKey& k) const {
+    if (r.rideDate != k.date || !(r.miles == k.miles) || r.hours != k.hours || r.minutes != k.minutes ||
+        r.weight != k.weight || r.pulse != k.pulse)
+      return false;
+    for (int kind = Bike; kind <= User2; ++kind)
+      if (canon_[kind][ItemNumberOf(r, static_cast<ListKind>(kind))] != k.items[kind]) return false;
+    return true;
+  }
+
+  void Place(RideRecord* ride, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = reinterpret_cast<uintptr_t>(ride);
+  }
+
+  void Resize(size_t rides) {
+    size_t size = 1024;
+    while (size < rides * 2) size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<uintptr_t> old(size, 0);
+    old.swap(slots_);
+    for (const uintptr_t slot : old)
+      if (slot != 0)
+        Place(reinterpret_cast<RideRecord*>(slot & ~uintptr_t{1}),
+              HashOf(KeyOf(*reinterpret_cast<RideRecord*>(slot & ~uintptr_t{1}))));
+  }
+
+  std::vector<uintptr_t> slots_;  // a record's address, its low bit set while claimed; 0 empty
+  size_t count_ = 0;
+  std::vector<size_t> claims_;
+  uint8_t canon_[8][256] = {};
+};
+
+struct ImportStore::ShortKeys {
+  std::unordered_set<RideKey, RideKeyHash> keys;
+};
+
+// One source's rides as they are read, and the new items they need.
+class ImportStore::Batch {
+ public:
+  explicit Batch(ImportStore& store) : store_(store) {
+    if (firstRide != nullptr) index_ = &store.Full();
+    for (int kind = Bike; kind <= User2; ++kind) firstNew_[kind] = attributeLists[kind].listCount;
+  }
+  ~Batch() {
+    pending_.Release();
+    if (index_ != nullptr) index_->EndSource();
+  }
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // The number an item text (code page 437) has, or will have once the
+  // source is stored; 0 for none. Throws RideRefused when the list is full.
+  uint8_t ItemFor(int kind, const std::string& text) {
+    if (text.empty() || text == kAddNewOption) return 0;
+    if (const int existing = ExistingItem(attributeLists[kind], text); existing != 0)
+      return static_cast<uint8_t>(existing);
+    std::vector<std::string>& added = new_[kind];
+    for (size_t k = 0; k < added.size(); ++k)
+      if (added[k] == text) return static_cast<uint8_t>(firstNew_[kind] + static_cast<int>(k));
+    if (attributeLists[kind].listCount + added.size() + 1 > static_cast<size_t>(kListSlots)) throw ListFull(kind);
+    added.push_back(text);
+    return static_cast<uint8_t>(firstNew_[kind] + static_cast<int>(added.size()) - 1);
+  }
+
+  void Add(const ExportedValues& v, const uint8_t (&items)[8]) {
+    FullKey key;
+    key.date = v.date;
+    key.miles = v.miles;
+    key.hours = v.hours;
+    key.minutes = v.minutes;
+    std::memcpy(key.items, items, sizeof key.items);
+    key.weight = v.weight;
+    key.pulse = v.pulse;
+    if (index_ != nullptr && index_->Claim(key)) {
+      ++count_.already;
+      return;
+    }
+    RideRecord* ride = AllocateRide();
+    if (ride == nullptr) throw RunTimeError("storing", "a new ride", "out of memory");
+    ride->rideDate = v.date;
+    ride->miles = v.miles;
+    ride->hours = v.hours;
+    ride->minutes = v.minutes;
+    for (int kind = Bike; kind <= User2; ++kind) ItemNumberOf(*ride, static_cast<ListKind>(kind)) = items[kind];
+    ride->weight = v.weight;
+    ride->pulse = v.pulse;
+    pending_.Append(ride);
+    ++count_.imported;
+  }
+
+  SourceCount Commit() {
+    uint8_t entry[8] = {};
+    for (int kind = Bike; kind <= User2; ++kind) {
+      for (const std::string& text : new_[kind]) AddItemBeforeEntry(static_cast<ListKind>(kind), text, nullptr);
+      if (!new_[kind].empty()) store_.listsChanged_[kind] = true;
+      entry[kind] = attributeLists[kind].listCount;
+    }
+    if (store_.full_ != nullptr) store_.full_->Refresh();
+    for (RideRecord* ride = pending_.head; ride != nullptr;) {
+      RideRecord* next = ride->nextRide;
+      for (int kind = Bike; kind <= User2; ++kind) {
+        uint8_t& item = ItemNumberOf(*ride, static_cast<ListKind>(kind));
+        if (item == 0) item = entry[kind];
+      }
+      LinkByDate(ride);
+      store_.Stored(ride);
+      ride = next;
+    }
+    pending_.head = pending_.tail = nullptr;
+    return count_;
+  }
+
+ private:
+  ImportStore& store_;
+  FullIndex* index_ = nullptr;
+  int firstNew_[8] = {};
+  std::vector<std::string> new_[8];
+  PendingRides pending_;
+  SourceCount count_;
+};
+
+ImportStore::ImportStore(const std::optional<std::string> (&named)[8]) {
+  for (int kind = Bike; kind <= User2; ++kind) named_[kind] = named[kind];
+}
+
+ImportStore::~ImportStore() = default;
+
+ImportStore::FullIndex& ImportStore::Full() {
+  if (full_ == nullptr) full_ = std::make_unique<FullIndex>();
+  return *full_;
+}
+
+ImportStore::ShortKeys& ImportStore::Short() {
+  if (short_ == nullptr) {
+    short_ = std::make_unique<ShortKeys>();
+    for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) short_->keys.insert(KeyOf(*r));
+  }
+  return *short_;
+}
+
+void ImportStore::Stored(RideRecord* ride) {
+  ++stored_;
+  if (full_ != nullptr) full_->Insert(ride);
+  if (short_ != nullptr) short_->keys.insert(KeyOf(*ride));
+}
+
+namespace {
+
+// Every new item a file's rides need must fit before the first is added.
+void CheckListsHaveRoom(const std::vector<const ImportedRide*>& rides) {
+  for (int kind = Bike; kind <= User2; ++kind) {
+    const AttributeList& list = attributeLists[kind];
+    std::vector<std::string> added;
+    for (const ImportedRide* ride : rides) {
+      const std::optional<std::string>& text = ride->texts[kind];
+      if (!text || text->empty() || *text == kAddNewOption || ExistingItem(list, *text) != 0) continue;
+      if (std::find(added.begin(), added.end(), *text) == added.end()) added.push_back(*text);
+    }
+    if (list.listCount + added.size() > static_cast<size_t>(kListSlots)) throw ListFull(kind);
+  }
+}
+
+// Links one ride into the chain, each attribute an existing item, a new one
+// before "Add New Option", or that entry (not defined).
+RideRecord* StoreRide(const ImportedRide& ride, bool listsChanged[8]) {
+  RideRecord* record = AllocateRide();
+  if (record == nullptr) throw RunTimeError("storing", "a new ride", "out of memory");
+  *record = RideRecord{};
+  record->rideDate = ride.date;
+  record->miles = ride.miles;
+  record->hours = ride.hours;
+  record->minutes = ride.minutes;
+  record->weight = ride.weight;
+  record->pulse = ride.pulse;
+  for (int kind = Bike; kind <= User2; ++kind) {
+    const auto listKind = static_cast<ListKind>(kind);
+    AttributeList& list = attributeLists[kind];
+    int item = list.listCount;
+    if (const std::optional<std::string>& text = ride.texts[kind]; text && !text->empty() && *text != kAddNewOption) {
+      item = ExistingItem(list, *text);
+      if (item == 0) {
+        item = AddItemBeforeEntry(listKind, *text, record);
+        listsChanged[kind] = true;
+      }
+    }
+    ItemNumberOf(*record, listKind) = static_cast<uint8_t>(item);
+  }
+  LinkByDate(record);
+  return record;
+}
+
+}  // namespace
+
+void ImportStore::StoreRecorded(std::vector<ImportedRide>& rides, std::vector<bool>& stored) {
+  ShortKeys& keys = Short();
+  stored.assign(rides.size(), false);
+  std::vector<const ImportedRide*> fresh;
+  std::unordered_set<RideKey, RideKeyHash> ofThisFile;
+  for (size_t i = 0; i < rides.size(); ++i) {
+    ImportedRide& ride = rides[i];
+    for (int kind = Bike; kind <= User2; ++kind)
+      if (named_[kind]) ride.texts[kind] = named_[kind];
+    const RideKey key = KeyOf(ride);
+    if (keys.keys.contains(key) || !ofThisFile.insert(key).second) continue;
+    fresh.push_back(&ride);
+    stored[i] = true;
+  }
+  CheckListsHaveRoom(fresh);
+  bool changed[8] = {};
+  for (const ImportedRide* ride : fresh) Stored(StoreRide(*ride, changed));
+  bool any = false;
+  for (int kind = Bike; kind <= User2; ++kind) {
+    listsChanged_[kind] = listsChanged_[kind] || changed[kind];
+    any = any || changed[kind];
+  }
+  if (any && full_ != nullptr) full_->Refresh();
+}
+
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// What one list's texts of a table stand for: its item numbers, or a named
+// attribute's in place of them (each text still has to be one the journal
+// can store). Each distinct text is decoded once.
+struct TextItems {
+  std::unordered_map<std::string, uint8_t, TextHash, std::equal_to<>> known;
+  std::string last;
+  uint8_t lastItem = 0;
+  bool hasLast = false;
+};
+
+}  // namespace
+
+SourceCount ImportStore::StoreTable(RideTableReader& reader, const std::function<void(size_t)>& readTo) {
+  Batch batch(*this);
+  uint8_t namedItem[8] = {};
+  for (int kind = Bike; kind <= User2; ++kind)
+    if (named_[kind]) namedItem[kind] = batch.ItemFor(kind, *named_[kind]);
+  TextItems texts[8];
+  const auto itemOf = [&](int kind, std::string_view utf8, int row) -> uint8_t {
+    TextItems& t = texts[kind];
+    if (t.hasLast && utf8 == t.last) return t.lastItem;
+    uint8_t item = 0;
+    if (const auto found = t.known.find(utf8); found != t.known.end()) {
+      item = found->second;
+    } else {
+      const std::optional<std::string> text = utf8.empty() ? std::string() : ItemTextOf(utf8);
+      if (!text) throw RideRefused{RideTextRefusal(row, kind - 1, utf8).what()};
+      item = named_[kind] ? namedItem[kind] : batch.ItemFor(kind, *text);
+      t.known.emplace(utf8, item);
+    }
+    t.last.assign(utf8);
+    t.lastItem = item;
+    t.hasLast = true;
+    return item;
+  };
+  RideRowView row;
+  long rows = 0;
+  try {
+    while (reader.Next(row)) {
+      ExportedValues values;
+      try {
+        values =
+            CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight, row.pulse);
+      } catch (const RideRefused& e) {
+        throw RideRefused{"row " + std::to_string(row.row) + ": " + e.reason};
+      }
+      uint8_t items[8] = {};
+      for (int kind = Bike; kind <= User2; ++kind) items[kind] = itemOf(kind, row.texts[kind - 1], row.row);
+      batch.Add(values, items);
+      if ((++rows & 0xFFFF) == 0 && readTo) readTo(reader.Position());
+    }
+  } catch (const ExchangeError& e) {
+    throw RideRefused{e.what()};
+  }
+  return batch.Commit();
+}
+
+SourceCount ImportStore::StoreJournal(const OtherJournal& journal) {
+  Batch batch(*this);
+  // Its item numbers as ours, found when a ride first needs one (-1: not yet).
+  int ours[8][256];
+  for (auto& list : ours)
+    for (int& n : list) n = -1;
+  const auto itemOf = [&](int kind, uint8_t theirs) -> uint8_t {
+    int& mine = ours[kind][theirs];
+    if (mine < 0) {
+      const AttributeList& list = journal.lists[kind];
+      const std::string& text = named_[kind]                             ? *named_[kind]
+                                : theirs >= 1 && theirs < list.listCount ? list.items[theirs - 1]
+                                                                         : std::string();
+      mine = batch.ItemFor(kind, text);
+    }
+    return static_cast<uint8_t>(mine);
+  };
+  for (const RideRecord& r : journal.rides) {
+    ExportedValues values;
+    values.date = r.rideDate;
+    values.miles = r.miles;
+    values.hours = r.hours;
+    values.minutes = r.minutes;
+    values.weight = r.weight;
+    values.pulse = r.pulse;
+    uint8_t items[8] = {};
+    for (int kind = Bike; kind <= User2; ++kind)
+      items[kind] = itemOf(kind, ItemNumberOf(r, static_cast<ListKind>(kind)));
+    batch.Add(values, items);
+  }
+  return batch.Commit();
+}
+
+}  // namespace velomar

@@ -189,7 +189,7 @@ struct SourceWork {
   void ListZip(ImportSource& source, std::shared_ptr<HeldBytes> held);
   void OpenFolder(ImportSource& source, const std::string& path);
   // The export's activities, row by row; `origin` finds the file a row names.
-  void ReadExport(ImportSource& source, std::string_view table,
+  void ReadExport(ImportSource& source, std::string_view table, std::set<std::string>& named,
                   const std::function<bool(const std::string&, ImportSource&)>& addFile);
 };
 
@@ -300,11 +300,10 @@ void SourceWork::ListZip(ImportSource& source, std::shared_ptr<HeldBytes> held) 
                                   [](const ZipArchive::Member& m) { return m.name == "activities.csv"; });
   if (table != members.end() && IsStravaActivitiesTable(zip.Read(table->index, kSniffBytes))) {
     std::set<std::string> named;
-    ReadExport(source, zip.Read(table->index), [&](const std::string& name, ImportSource& row) {
+    ReadExport(source, zip.Read(table->index), named, [&](const std::string& name, ImportSource& row) {
       const auto member =
           std::find_if(members.begin(), members.end(), [&](const ZipArchive::Member& m) { return m.name == name; });
       if (member == members.end()) return false;
-      named.insert(name);
       ImportSource& entry = AddMember(source, row.shown, archive, member->index);
       entry.anySport = true;
       entry.gear = row.gear;
@@ -408,13 +407,12 @@ void SourceWork::OpenFolder(ImportSource& source, const std::string& path) {
     MappedFile tableFile(table);
     if (IsStravaActivitiesTable(tableFile.Bytes())) {
       std::set<std::string> named;
-      ReadExport(source, tableFile.Bytes(), [&](const std::string& name, ImportSource& row) {
+      ReadExport(source, tableFile.Bytes(), named, [&](const std::string& name, ImportSource& row) {
         // A name that leaves the export is none of its files.
         if (name.starts_with("/") || name == ".." || name.starts_with("../") || name.find("/../") != std::string::npos)
           return false;
         const std::string file = (fs::path(path) / name).string();
         if (!IsRegular(file)) return false;
-        named.insert(name);
         ImportSource& entry = AddPath(source, row.shown, file);
         entry.anySport = true;
         entry.gear = row.gear;
@@ -440,7 +438,7 @@ void SourceWork::OpenFolder(ImportSource& source, const std::string& path) {
   }
 }
 
-void SourceWork::ReadExport(ImportSource& source, std::string_view table,
+void SourceWork::ReadExport(ImportSource& source, std::string_view table, std::set<std::string>& named,
                             const std::function<bool(const std::string&, ImportSource&)>& addFile) {
   std::vector<StravaActivity> activities;
   try {
@@ -451,6 +449,7 @@ void SourceWork::ReadExport(ImportSource& source, std::string_view table,
     return;
   }
   for (const StravaActivity& a : activities) {
+    if (!a.filename.empty()) named.insert(a.filename);
     const std::string row = "activities.csv row " + std::to_string(a.row);
     const std::string shown = Joined(source.shown, a.filename.empty() ? row : a.filename);
     if (!a.cycling && !reader.anySport_) {

@@ -23,8 +23,8 @@ std::string SizeText(uint64_t bytes) {
 
 namespace {
 
-ExchangeError TooLarge() {
-  return ExchangeError("unpacks to more than " + SizeText(kLargestMember) + ", more than any ride file holds");
+ExchangeError TooLarge(uint64_t bound) {
+  return ExchangeError("unpacks to more than " + SizeText(bound) + ", more than any ride file holds");
 }
 
 // The output grows in steps, up to `most` and one byte past the bound (which
@@ -43,8 +43,8 @@ struct Inflater {
 
 }  // namespace
 
-std::string Gunzip(std::string_view bytes, uint64_t most) {
-  const uint64_t limit = std::min(most, kLargestMember + 1);
+std::string Gunzip(std::string_view bytes, uint64_t most, uint64_t bound) {
+  const uint64_t limit = std::min(most, bound + 1);
   Inflater inflater;
   z_stream& z = inflater.z;
   std::string out;
@@ -74,7 +74,7 @@ std::string Gunzip(std::string_view bytes, uint64_t most) {
     if (result == Z_BUF_ERROR && in == bytes.size() && z.avail_out > 0)
       throw ExchangeError("the gzip data is cut short");
   }
-  if (out.size() > kLargestMember) throw TooLarge();
+  if (out.size() > bound) throw TooLarge(bound);
   if (out.size() > most) out.resize(static_cast<size_t>(most));
   return out;
 }
@@ -137,15 +137,15 @@ struct OpenMember {
 
 }  // namespace
 
-std::string ZipArchive::Read(uint64_t index, uint64_t most) {
+std::string ZipArchive::Read(uint64_t index, uint64_t most, uint64_t bound) {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(zip_, index, 0, &stat) != 0)
     MemberFailed(zip_error_code_zip(zip_get_error(zip_)), zip_strerror(zip_));
-  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > kLargestMember && most > kLargestMember) throw TooLarge();
+  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > bound && most > bound) throw TooLarge(bound);
   OpenMember member{zip_fopen_index(zip_, index, 0)};
   if (member.file == nullptr) MemberFailed(zip_error_code_zip(zip_get_error(zip_)), zip_strerror(zip_));
-  const uint64_t limit = std::min(most, kLargestMember + 1);
+  const uint64_t limit = std::min(most, bound + 1);
   std::string out;
   if ((stat.valid & ZIP_STAT_SIZE) != 0) out.reserve(static_cast<size_t>(std::min(stat.size, limit)));
   while (out.size() < limit) {
@@ -160,7 +160,7 @@ std::string ZipArchive::Read(uint64_t index, uint64_t most) {
     out.resize(before + static_cast<size_t>(got));
     if (got == 0) break;
   }
-  if (out.size() > kLargestMember) throw TooLarge();
+  if (out.size() > bound) throw TooLarge(bound);
   if (out.size() > most) out.resize(static_cast<size_t>(most));
   return out;
 }

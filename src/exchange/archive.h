@@ -32,9 +32,9 @@ class ArchiveDamaged : public ExchangeError {
 };
 
 // The gzip stream (one member or several one after another) unpacked, up to
-// `most` bytes of it when `most` is below the bound. Throws ExchangeError
-// when the data is damaged or cut, or unpacks to more than the bound.
-std::string Gunzip(std::string_view bytes, uint64_t most = kLargestMember);
+// `most` bytes of it when `most` is below `bound`. Throws ExchangeError when
+// the data is damaged or cut, or unpacks to more than `bound`.
+std::string Gunzip(std::string_view bytes, uint64_t most = kLargestMember, uint64_t bound = kLargestMember);
 
 // A zip archive over bytes that outlive it. Not for two threads at once: each
 // thread opens its own over the same bytes.
@@ -52,10 +52,10 @@ class ZipArchive {
   // The files (not the folders) in byte order of their names.
   std::vector<Member> MembersByName() const;
 
-  // A member unpacked, up to `most` bytes when `most` is below the bound.
+  // A member unpacked, up to `most` bytes when `most` is below `bound`.
   // Throws ArchiveDamaged, or ExchangeError for a member that is encrypted,
-  // packed by a method libzip lacks, or would unpack to more than the bound.
-  std::string Read(uint64_t index, uint64_t most = kLargestMember);
+  // packed by a method libzip lacks, or would unpack to more than `bound`.
+  std::string Read(uint64_t index, uint64_t most = kLargestMember, uint64_t bound = kLargestMember);
 
  private:
   zip_t* zip_ = nullptr;

@@ -20,6 +20,8 @@ ContainerKind ContainerKindOf(std::string_view bytes);
 // some 30 MB of GPX); a member that would unpack to more is refused, so a zip
 // bomb cannot fill the memory.
 inline constexpr uint64_t kLargestMember = uint64_t{1} << 30;
+// `most` for a whole member.
+inline constexpr uint64_t kWhole = ~uint64_t{0};
 // A member's first bytes, enough to tell every format by (an XML file may
 // start with long comments); what is of no format is never unpacked whole.
 inline constexpr uint64_t kSniffBytes = 64 * 1024;
@@ -34,7 +36,7 @@ class ArchiveDamaged : public ExchangeError {
 // The gzip stream (one member or several one after another) unpacked, up to
 // `most` bytes of it when `most` is below `bound`. Throws ExchangeError when
 // the data is damaged or cut, or unpacks to more than `bound`.
-std::string Gunzip(std::string_view bytes, uint64_t most = kLargestMember, uint64_t bound = kLargestMember);
+std::string Gunzip(std::string_view bytes, uint64_t most = kWhole, uint64_t bound = kLargestMember);
 
 // A zip archive over bytes that outlive it. Not for two threads at once: each
 // thread opens its own over the same bytes.
@@ -55,7 +57,7 @@ class ZipArchive {
   // A member unpacked, up to `most` bytes when `most` is below `bound`.
   // Throws ArchiveDamaged, or ExchangeError for a member that is encrypted,
   // packed by a method libzip lacks, or would unpack to more than `bound`.
-  std::string Read(uint64_t index, uint64_t most = kLargestMember, uint64_t bound = kLargestMember);
+  std::string Read(uint64_t index, uint64_t most = kWhole, uint64_t bound = kLargestMember);
 
  private:
   zip_t* zip_ = nullptr;

@@ -129,12 +129,14 @@ bool IsStravaActivitiesTable(std::string_view bytes) {
   return WithoutByteOrderMark(bytes).starts_with(kStravaHeaderStart);
 }
 
-std::optional<double> ParseStravaDate(std::string_view text) {
-  static constexpr std::string_view kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+namespace {
+
+// Reads the parts of a date one after another.
+struct DateScanner {
+  std::string_view text;
   size_t at = 0;
   // Blanks of any width: newer exports put a narrow no-break space before AM/PM.
-  const auto skipBlanks = [&] {
+  void SkipBlanks() {
     for (;;) {
       if (at < text.size() && (text[at] == ' ' || text[at] == ',')) {
         ++at;
@@ -146,48 +148,63 @@ std::optional<double> ParseStravaDate(std::string_view text) {
         return;
       }
     }
-  };
-  const auto number = [&](int& value, size_t most) {
+  }
+  bool Number(int& value, size_t most) {
     const size_t start = at;
     value = 0;
     while (at < text.size() && at - start < most && text[at] >= '0' && text[at] <= '9')
       value = value * 10 + (text[at++] - '0');
     return at > start;
-  };
-  skipBlanks();
-  int month = 0;
-  if (text.size() < at + 3) return std::nullopt;
-  std::string abbreviation;
-  for (size_t i = 0; i < 3; ++i)
-    abbreviation.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + i]))));
-  for (int m = 0; m < 12; ++m)
-    if (abbreviation == kMonths[m]) month = m + 1;
-  if (month == 0) return std::nullopt;
-  at += 3;
-  while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]))) ++at;  // "Sept", "March"
-  skipBlanks();
-  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (!number(day, 2)) return std::nullopt;
-  skipBlanks();
-  if (!number(year, 4)) return std::nullopt;
-  skipBlanks();
-  if (!number(hour, 2) || text.substr(at, 1) != ":") return std::nullopt;
-  ++at;
-  if (!number(minute, 2) || text.substr(at, 1) != ":") return std::nullopt;
-  ++at;
-  if (!number(second, 2)) return std::nullopt;
-  skipBlanks();
-  std::string half;
-  while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])))
-    half.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++]))));
-  skipBlanks();
-  if (at != text.size()) return std::nullopt;
-  if (half == "AM" || half == "PM") {
-    if (hour < 1 || hour > 12) return std::nullopt;
-    hour = hour % 12 + (half == "PM" ? 12 : 0);
-  } else if (!half.empty()) {
-    return std::nullopt;
   }
+  std::string Word() {
+    std::string word;
+    while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])))
+      word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[at++]))));
+    return word;
+  }
+  // "Mar", "March", "Sept": the month by its first three letters; 0 for none.
+  int Month() {
+    static constexpr std::string_view kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                     "jul", "aug", "sep", "oct", "nov", "dec"};
+    const std::string word = Word();
+    for (int m = 0; m < 12; ++m)
+      if (word.size() >= 3 && word.compare(0, 3, kMonths[m]) == 0) return m + 1;
+    return 0;
+  }
+  // "7:15:00 AM", "19:15:00": false for anything else.
+  bool Time(int& hour, int& minute, int& second) {
+    if (!Number(hour, 2) || text.substr(at, 1) != ":") return false;
+    ++at;
+    if (!Number(minute, 2) || text.substr(at, 1) != ":") return false;
+    ++at;
+    if (!Number(second, 2)) return false;
+    SkipBlanks();
+    const std::string half = Word();
+    SkipBlanks();
+    if (at != text.size()) return false;
+    if (half == "am" || half == "pm") {
+      if (hour < 1 || hour > 12) return false;
+      hour = hour % 12 + (half == "pm" ? 12 : 0);
+      return true;
+    }
+    return half.empty();
+  }
+};
+
+}  // namespace
+
+std::optional<double> ParseStravaDate(std::string_view text) {
+  DateScanner scan{text};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  scan.SkipBlanks();
+  const int month = scan.Month();
+  if (month == 0) return std::nullopt;
+  scan.SkipBlanks();
+  if (!scan.Number(day, 2)) return std::nullopt;
+  scan.SkipBlanks();
+  if (!scan.Number(year, 4)) return std::nullopt;
+  scan.SkipBlanks();
+  if (!scan.Time(hour, minute, second)) return std::nullopt;
   static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 ||

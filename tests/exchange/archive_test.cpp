@@ -40,8 +40,8 @@ TEST(Gunzip, UnpacksOneOrSeveralMembersAndRefusesDamage) {
     }
   }
   // Past the bound, however well it packs: refused, not held.
-  EXPECT_EQ(Gunzip(GzipOf(text), kLargestMember, 100000), text);
-  EXPECT_THROW(Gunzip(GzipOf(text), kLargestMember, 99999), ExchangeError);
+  EXPECT_EQ(Gunzip(GzipOf(text), kWhole, 100000), text);
+  EXPECT_THROW(Gunzip(GzipOf(text), kWhole, 99999), ExchangeError);
   EXPECT_EQ(Gunzip(GzipOf(text), 50, 99999), std::string(50, 'r'));  // a first look stays below it
 }
 
@@ -60,9 +60,9 @@ TEST(ZipArchive, ListsItsFilesByNameAndReadsThem) {
   EXPECT_EQ(archive.Read(members[1].index), std::string(70000, 'z'));
   EXPECT_EQ(archive.Read(members[1].index, 5), "zzzzz");
   EXPECT_EQ(archive.Read(members[3].index), "stored as it is");
-  EXPECT_THROW(archive.Read(members[1].index, kLargestMember, 69999), ExchangeError);
+  EXPECT_THROW(archive.Read(members[1].index, kWhole, 69999), ExchangeError);
   try {
-    archive.Read(members[1].index, kLargestMember, 69999);
+    archive.Read(members[1].index, kWhole, 69999);
   } catch (const ArchiveDamaged&) {
     ADD_FAILURE() << "a member too large is the member's fault, not the archive's";
   } catch (const ExchangeError& e) {

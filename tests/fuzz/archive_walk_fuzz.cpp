@@ -56,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckLines(out);
   CheckLines(err);
   long refusals = 0;
-  for (size_t at = err.find(": refused: "); at != std::string::npos; at = err.find(": refused: ", at + 1)) ++refusals;
+  // One line each, "velomar: NAME: refused: REASON" (a reason may quote the words again).
+  for (size_t at = 0; at < err.size();) {
+    const size_t end = err.find('\n', at);
+    const std::string one = err.substr(at, end - at);
+    if (one.starts_with("velomar: ") && one.find(": refused: ") != std::string::npos) ++refusals;
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
   // "N rides imported, M already there, K skipped (not rides), R refused"
   const size_t last = err.size() >= 2 ? err.rfind('\n', err.size() - 2) : std::string::npos;
   const std::string account = err.substr(last == std::string::npos ? 0 : last + 1);

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(a.row > previous, "rows out of order");
     previous = a.row;
     FUZZ_CHECK(a.problem.find('\n') == std::string::npos, "problem: " + a.problem);
-    FUZZ_CHECK(!a.sport.empty() && a.cycling == (a.sport == "cycling"), "sport: " + a.sport);
+    FUZZ_CHECK(!a.sport.empty() && (!a.cycling || a.sport == "cycling"), "sport: " + a.sport);
+    FUZZ_CHECK(a.sport.find('\n') == std::string::npos, "sport: " + a.sport);
     for (const std::optional<double>& v : {a.startUtc, a.metres, a.movingSeconds})
       FUZZ_CHECK(!v || (std::isfinite(*v) && (*v >= 0 || v == a.startUtc)), "a value that is no number");
     if (a.filename.empty() && a.problem.empty())

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "base/shown_text.h"
 #include "exchange/csv_records.h"
 #include "exchange/track.h"
 
@@ -64,7 +65,7 @@ std::string SportOf(std::string_view type) {
     if (squeezed == s.type) return std::string(s.words);
   std::string words;
   for (const char c : type) words.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return words.empty() ? "untyped" : words;
+  return words.empty() ? "untyped" : ShownText(words);  // a type of any text, as a message may show it
 }
 
 // A number as the export writes it ("24350.0", "3600"); none for anything else.

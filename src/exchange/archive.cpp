@@ -6,7 +6,69 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/program_exit.h"
+#include "platform/shared_library.h"
+
 namespace velomar {
+
+namespace {
+
+constexpr const char* kZipLibrary = "libzip.so.4";
+
+// The calls made of libzip, typed by its own declarations. It is opened at the
+// first archive: linked in, it would load with its compression and crypto
+// libraries before every run's first line, though most runs read no archive.
+struct ZipCalls {
+  decltype(&zip_error_init) errorInit;
+  decltype(&zip_error_fini) errorFini;
+  decltype(&zip_error_strerror) errorString;
+  decltype(&zip_error_code_zip) errorCode;
+  decltype(&zip_source_buffer_create) sourceBufferCreate;
+  decltype(&zip_source_free) sourceFree;
+  decltype(&zip_open_from_source) openFromSource;
+  decltype(&zip_discard) discard;
+  decltype(&zip_get_num_entries) entries;
+  decltype(&zip_get_name) name;
+  decltype(&zip_strerror) archiveError;
+  decltype(&zip_get_error) lastError;
+  decltype(&zip_stat_init) statInit;
+  decltype(&zip_stat_index) statIndex;
+  decltype(&zip_fopen_index) openIndex;
+  decltype(&zip_fread) read;
+  decltype(&zip_file_get_error) fileError;
+  decltype(&zip_fclose) close;
+};
+
+bool LoadZip(ZipCalls& c, std::string& why) {
+  void* lib = OpenSharedLibrary(kZipLibrary, why);
+  return lib != nullptr && FindSymbol(lib, "zip_error_init", c.errorInit, why) &&
+         FindSymbol(lib, "zip_error_fini", c.errorFini, why) &&
+         FindSymbol(lib, "zip_error_strerror", c.errorString, why) &&
+         FindSymbol(lib, "zip_error_code_zip", c.errorCode, why) &&
+         FindSymbol(lib, "zip_source_buffer_create", c.sourceBufferCreate, why) &&
+         FindSymbol(lib, "zip_source_free", c.sourceFree, why) &&
+         FindSymbol(lib, "zip_open_from_source", c.openFromSource, why) &&
+         FindSymbol(lib, "zip_discard", c.discard, why) && FindSymbol(lib, "zip_get_num_entries", c.entries, why) &&
+         FindSymbol(lib, "zip_get_name", c.name, why) && FindSymbol(lib, "zip_strerror", c.archiveError, why) &&
+         FindSymbol(lib, "zip_get_error", c.lastError, why) && FindSymbol(lib, "zip_stat_init", c.statInit, why) &&
+         FindSymbol(lib, "zip_stat_index", c.statIndex, why) && FindSymbol(lib, "zip_fopen_index", c.openIndex, why) &&
+         FindSymbol(lib, "zip_fread", c.read, why) && FindSymbol(lib, "zip_file_get_error", c.fileError, why) &&
+         FindSymbol(lib, "zip_fclose", c.close, why);
+}
+
+// Opened once, by whichever thread reads an archive first.
+const ZipCalls& Zip() {
+  static const std::pair<ZipCalls, std::string> loaded = [] {
+    std::pair<ZipCalls, std::string> l{};
+    if (!LoadZip(l.first, l.second) && l.second.empty()) l.second = "a function is missing";
+    return l;
+  }();
+  if (!loaded.second.empty())
+    throw RunTimeError("opening", kZipLibrary, "the zip library cannot be loaded: " + loaded.second);
+  return loaded.first;
+}
+
+}  // namespace
 
 ContainerKind ContainerKindOf(std::string_view bytes) {
   // A local file header first, or the end record alone of an empty archive.
@@ -80,32 +142,34 @@ std::string Gunzip(std::string_view bytes, uint64_t most, uint64_t bound) {
 }
 
 ZipArchive::ZipArchive(std::string_view bytes) {
+  const ZipCalls& z = Zip();
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  z.errorInit(&error);
+  zip_source_t* source = z.sourceBufferCreate(bytes.data(), bytes.size(), 0, &error);
   if (source != nullptr) {
-    zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (zip_ == nullptr) zip_source_free(source);
+    zip_ = z.openFromSource(source, ZIP_RDONLY, &error);
+    if (zip_ == nullptr) z.sourceFree(source);
   }
   if (zip_ == nullptr) {
-    const std::string reason = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    const std::string reason = z.errorString(&error);
+    z.errorFini(&error);
     throw ArchiveDamaged("damaged zip archive: " + reason);
   }
-  zip_error_fini(&error);
+  z.errorFini(&error);
 }
 
 ZipArchive::~ZipArchive() {
-  if (zip_ != nullptr) zip_discard(zip_);
+  if (zip_ != nullptr) Zip().discard(zip_);
 }
 
 std::vector<ZipArchive::Member> ZipArchive::MembersByName() const {
+  const ZipCalls& z = Zip();
   std::vector<Member> members;
-  const zip_int64_t count = zip_get_num_entries(zip_, 0);
+  const zip_int64_t count = z.entries(zip_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<uint64_t>(i);
-    const char* name = zip_get_name(zip_, index, ZIP_FL_ENC_GUESS);
-    if (name == nullptr) throw ArchiveDamaged(std::string("damaged zip archive: ") + zip_strerror(zip_));
+    const char* name = z.name(zip_, index, ZIP_FL_ENC_GUESS);
+    if (name == nullptr) throw ArchiveDamaged(std::string("damaged zip archive: ") + z.archiveError(zip_));
     const std::string_view text(name);
     if (text.empty() || text.back() == '/') continue;
     members.push_back({std::string(text), index});
@@ -131,20 +195,20 @@ namespace {
 struct OpenMember {
   zip_file_t* file;
   ~OpenMember() {
-    if (file != nullptr) zip_fclose(file);
+    if (file != nullptr) Zip().close(file);
   }
 };
 
 }  // namespace
 
 std::string ZipArchive::Read(uint64_t index, uint64_t most, uint64_t bound) {
+  const ZipCalls& z = Zip();
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(zip_, index, 0, &stat) != 0)
-    MemberFailed(zip_error_code_zip(zip_get_error(zip_)), zip_strerror(zip_));
+  z.statInit(&stat);
+  if (z.statIndex(zip_, index, 0, &stat) != 0) MemberFailed(z.errorCode(z.lastError(zip_)), z.archiveError(zip_));
   if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > bound && most > bound) throw TooLarge(bound);
-  OpenMember member{zip_fopen_index(zip_, index, 0)};
-  if (member.file == nullptr) MemberFailed(zip_error_code_zip(zip_get_error(zip_)), zip_strerror(zip_));
+  OpenMember member{z.openIndex(zip_, index, 0)};
+  if (member.file == nullptr) MemberFailed(z.errorCode(z.lastError(zip_)), z.archiveError(zip_));
   const uint64_t limit = std::min(most, bound + 1);
   std::string out;
   if ((stat.valid & ZIP_STAT_SIZE) != 0) out.reserve(static_cast<size_t>(std::min(stat.size, limit)));
@@ -152,10 +216,10 @@ std::string ZipArchive::Read(uint64_t index, uint64_t most, uint64_t bound) {
     const size_t room = static_cast<size_t>(std::min<uint64_t>(kStep, limit - out.size()));
     const size_t before = out.size();
     out.resize(before + room);
-    const zip_int64_t got = zip_fread(member.file, out.data() + before, room);
+    const zip_int64_t got = z.read(member.file, out.data() + before, room);
     if (got < 0) {
-      zip_error_t* error = zip_file_get_error(member.file);
-      MemberFailed(zip_error_code_zip(error), zip_error_strerror(error));
+      zip_error_t* error = z.fileError(member.file);
+      MemberFailed(z.errorCode(error), z.errorString(error));
     }
     out.resize(before + static_cast<size_t>(got));
     if (got == 0) break;

@@ -85,6 +85,8 @@ cd "$VM_WORK" || exit 1
 vm_start
 vm_skip_opening
 vm_wait_for "Graphic Reports"
+# The zip library is opened by the first archive only, never by the menu program.
+grep -q "/libzip" "/proc/$VM_PID/maps" && vm_fail "the menu program loaded libzip"
 vm_keys d
 vm_wait_for "View Rides"
 vm_keys v

@@ -289,6 +289,6 @@ BENCHMARK(BM_ReadExportBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnpackExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportExport)->Arg(UsableCores())->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadTableBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportTable)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportTable)->Arg(UsableCores())->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace velomar

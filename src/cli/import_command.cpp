@@ -213,8 +213,9 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
 
   std::vector<std::pair<std::string, std::string>> files;
   for (size_t i = 0; i < line.files.size(); ++i) files.emplace_back(line.files[i], line.paths[i]);
-  ImportStore store(named);
-  SourceReader reader(files, line.anySport, line.threads > 0 ? line.threads : UsableCores());
+  const int threads = line.threads > 0 ? line.threads : UsableCores();
+  ImportStore store(named, threads);
+  SourceReader reader(files, line.anySport, threads);
   ImportRun run(line, streams, store, reader);
   for (const auto& source : reader.Arguments()) run.Take(*source);
   if (line.dryRun) {

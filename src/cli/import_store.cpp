@@ -1,8 +1,13 @@
 #include "cli/import_store.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "base/program_exit.h"
@@ -72,6 +77,31 @@ struct PendingRides {
     head = tail = nullptr;
   }
 };
+
+// The seven item numbers, by ListKind, in one go (a table holds millions of rows).
+void SetItems(RideRecord& ride, const uint8_t (&items)[8]) {
+  ride.bike = items[Bike];
+  ride.startLoc = items[Start];
+  ride.finishLoc = items[Finish];
+  ride.route = items[Route];
+  ride.weather = items[Weather];
+  ride.user1 = items[User1];
+  ride.user2 = items[User2];
+}
+
+// An attribute left 0 (not defined) gets the number of its list's entry.
+void NotDefinedAsEntry(RideRecord& ride, const uint8_t (&entry)[8]) {
+  const auto fill = [&](uint8_t& item, ListKind kind) {
+    if (item == 0) item = entry[kind];
+  };
+  fill(ride.bike, Bike);
+  fill(ride.startLoc, Start);
+  fill(ride.finishLoc, Finish);
+  fill(ride.route, Route);
+  fill(ride.weather, Weather);
+  fill(ride.user1, User1);
+  fill(ride.user2, User2);
+}
 
 // Links a ride into the chain at its date. Rides mostly come in date order,
 // after all the journal holds: linked at the end at once, where
@@ -238,7 +268,7 @@ class ImportStore::Batch {
     ride->miles = v.miles;
     ride->hours = v.hours;
     ride->minutes = v.minutes;
-    for (int kind = Bike; kind <= User2; ++kind) ItemNumberOf(*ride, static_cast<ListKind>(kind)) = items[kind];
+    SetItems(*ride, items);
     ride->weight = v.weight;
     ride->pulse = v.pulse;
     pending_.Append(ride);
@@ -255,10 +285,7 @@ class ImportStore::Batch {
     if (store_.full_ != nullptr) store_.full_->Refresh();
     for (RideRecord* ride = pending_.head; ride != nullptr;) {
       RideRecord* next = ride->nextRide;
-      for (int kind = Bike; kind <= User2; ++kind) {
-        uint8_t& item = ItemNumberOf(*ride, static_cast<ListKind>(kind));
-        if (item == 0) item = entry[kind];
-      }
+      NotDefinedAsEntry(*ride, entry);
       LinkByDate(ride);
       store_.Stored(ride);
       ride = next;
@@ -276,7 +303,7 @@ class ImportStore::Batch {
   SourceCount count_;
 };
 
-ImportStore::ImportStore(const std::optional<std::string> (&named)[8]) {
+ImportStore::ImportStore(const std::optional<std::string> (&named)[8], int threads) : threads_(threads) {
   for (int kind = Bike; kind <= User2; ++kind) named_[kind] = named[kind];
 }
 
@@ -385,56 +412,203 @@ struct TextHash {
 // can store). Each distinct text is decoded once.
 struct TextItems {
   std::unordered_map<std::string, uint8_t, TextHash, std::equal_to<>> known;
-  std::string last;
-  uint8_t lastItem = 0;
-  bool hasLast = false;
+  // The texts met last, looked through before the table: a journal's rows
+  // mostly go round a few bikes and places.
+  struct Recent {
+    std::string text;
+    uint8_t item = 0;
+  };
+  Recent recent[8];
+  size_t used = 0, next = 0;
 };
 
 }  // namespace
 
-SourceCount ImportStore::StoreTable(RideTableReader& reader, const std::function<void(size_t)>& readTo) {
-  Batch batch(*this);
-  uint8_t namedItem[8] = {};
-  for (int kind = Bike; kind <= User2; ++kind)
-    if (named_[kind]) namedItem[kind] = batch.ItemFor(kind, *named_[kind]);
-  TextItems texts[8];
-  const auto itemOf = [&](int kind, std::string_view utf8, int row) -> uint8_t {
-    TextItems& t = texts[kind];
-    if (t.hasLast && utf8 == t.last) return t.lastItem;
+namespace {
+
+// A piece of a table whose rows a thread of its own has read and checked but
+// for their texts, which are the journal's to look up, in order.
+struct TablePiece {
+  std::string_view bytes;
+  std::vector<ExportedValues> values;
+  std::vector<std::array<std::string_view, kRideTextCount>> texts;
+  std::vector<int> rows;           // counted from the piece's start
+  std::deque<std::string> quoted;  // the texts of quoted fields, which the reader does not keep
+  int records = 0;
+  bool failed = false;  // at some row: the piece is read again in order, for the reason
+  bool done = false;
+};
+
+void ReadPiece(TablePiece& piece, bool km) {
+  RideTableReader reader(piece.bytes, km, 1);
+  RideRowView row;
+  const auto inside = [&](std::string_view text) {
+    return text.data() >= piece.bytes.data() && text.data() + text.size() <= piece.bytes.data() + piece.bytes.size();
+  };
+  try {
+    while (reader.Next(row)) {
+      piece.values.push_back(
+          CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight, row.pulse));
+      std::array<std::string_view, kRideTextCount>& texts = piece.texts.emplace_back();
+      for (size_t t = 0; t < texts.size(); ++t)
+        texts[t] = inside(row.texts[t]) ? row.texts[t] : std::string_view(piece.quoted.emplace_back(row.texts[t]));
+      piece.rows.push_back(row.row);
+    }
+  } catch (const ExchangeError&) {
+    piece.failed = true;
+  } catch (const RideRefused&) {
+    piece.failed = true;
+  }
+  piece.records = reader.Row();
+}
+
+constexpr size_t kPieceBytes = 256 * 1024;
+
+}  // namespace
+
+// A table's rows as they come into one Batch, texts looked up once each.
+class ImportStore::TableStore {
+ public:
+  explicit TableStore(ImportStore& store) : store_(store), batch_(store) {
+    for (int kind = Bike; kind <= User2; ++kind)
+      if (store.named_[kind]) namedItem_[kind] = batch_.ItemFor(kind, *store.named_[kind]);
+  }
+
+  // The rows of a reader, one after another; throws RideRefused for the first bad one.
+  void Rows(RideTableReader& reader, const std::function<void(size_t)>& readTo) {
+    RideRowView row;
+    long rows = 0;
+    try {
+      while (reader.Next(row)) {
+        ExportedValues values;
+        try {
+          values = CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight,
+                                       row.pulse);
+        } catch (const RideRefused& e) {
+          throw RideRefused{"row " + std::to_string(row.row) + ": " + e.reason};
+        }
+        Add(values, row.texts, row.row);
+        if ((++rows & 0xFFFF) == 0 && readTo) readTo(reader.Position());
+      }
+    } catch (const ExchangeError& e) {
+      throw RideRefused{e.what()};
+    }
+  }
+
+  void Pieces(RideTableReader& header, int threads, const std::function<void(size_t)>& readTo);
+
+  void Add(const ExportedValues& values, const std::string_view* texts, int row) {
+    uint8_t items[8] = {};
+    for (int kind = Bike; kind <= User2; ++kind) items[kind] = ItemOf(kind, texts[kind - 1], row);
+    batch_.Add(values, items);
+  }
+
+  SourceCount Commit() { return batch_.Commit(); }
+
+ private:
+  uint8_t ItemOf(int kind, std::string_view utf8, int row) {
+    if (utf8.empty()) return store_.named_[kind] ? namedItem_[kind] : 0;
+    TextItems& t = texts_[kind];
+    for (size_t r = 0; r < t.used; ++r)
+      if (t.recent[r].text == utf8) return t.recent[r].item;
     uint8_t item = 0;
     if (const auto found = t.known.find(utf8); found != t.known.end()) {
       item = found->second;
     } else {
-      const std::optional<std::string> text = utf8.empty() ? std::string() : ItemTextOf(utf8);
+      const std::optional<std::string> text = ItemTextOf(utf8);
       if (!text) throw RideRefused{RideTextRefusal(row, kind - 1, utf8).what()};
-      item = named_[kind] ? namedItem[kind] : batch.ItemFor(kind, *text);
+      item = store_.named_[kind] ? namedItem_[kind] : batch_.ItemFor(kind, *text);
       t.known.emplace(utf8, item);
     }
-    t.last.assign(utf8);
-    t.lastItem = item;
-    t.hasLast = true;
+    TextItems::Recent& slot = t.recent[t.next];
+    t.next = (t.next + 1) % std::size(t.recent);
+    t.used = std::max(t.used, t.next == 0 ? std::size(t.recent) : t.next);
+    slot.text.assign(utf8);
+    slot.item = item;
     return item;
-  };
-  RideRowView row;
-  long rows = 0;
-  try {
-    while (reader.Next(row)) {
-      ExportedValues values;
-      try {
-        values =
-            CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight, row.pulse);
-      } catch (const RideRefused& e) {
-        throw RideRefused{"row " + std::to_string(row.row) + ": " + e.reason};
-      }
-      uint8_t items[8] = {};
-      for (int kind = Bike; kind <= User2; ++kind) items[kind] = itemOf(kind, row.texts[kind - 1], row.row);
-      batch.Add(values, items);
-      if ((++rows & 0xFFFF) == 0 && readTo) readTo(reader.Position());
-    }
-  } catch (const ExchangeError& e) {
-    throw RideRefused{e.what()};
   }
-  return batch.Commit();
+
+  ImportStore& store_;
+  Batch batch_;
+  uint8_t namedItem_[8] = {};
+  TextItems texts_[8];
+};
+
+// The pieces are read side by side, a few ahead of the one being stored, and
+// stored in order; the first bad row is found by reading its piece again in
+// order, so the reason names the same row a reading in one go would.
+void ImportStore::TableStore::Pieces(RideTableReader& header, int threads, const std::function<void(size_t)>& readTo) {
+  const std::string_view records = header.Rest();
+  const std::vector<std::string_view> bytes = CsvPieces(records, kPieceBytes);
+  std::vector<TablePiece> pieces(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) pieces[i].bytes = bytes[i];
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, stored = 0;
+  bool stopping = false;
+  const size_t ahead = 2 * static_cast<size_t>(threads);
+  const auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stopping || next >= pieces.size() || next < stored + ahead; });
+      if (stopping || next >= pieces.size()) return;
+      TablePiece& piece = pieces[next++];
+      lock.unlock();
+      ReadPiece(piece, header.Km());
+      lock.lock();
+      piece.done = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> readers;
+  struct Joined {
+    std::vector<std::thread>& threads;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stopping;
+    ~Joined() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+      }
+      changed.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } joined{readers, mutex, changed, stopping};
+  for (int t = 0; t < threads; ++t) readers.emplace_back(work);
+  int firstRow = 2;  // the header is row 1
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    TablePiece& piece = pieces[i];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return piece.done; });
+    }
+    if (piece.failed) {
+      RideTableReader again(piece.bytes, header.Km(), firstRow);
+      Rows(again, {});
+    } else {
+      for (size_t r = 0; r < piece.values.size(); ++r)
+        Add(piece.values[r], piece.texts[r].data(), firstRow - 1 + piece.rows[r]);
+    }
+    firstRow += piece.records;
+    piece = TablePiece{};
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++stored;
+    }
+    changed.notify_all();
+    if (readTo) readTo(static_cast<size_t>(bytes[i].data() + bytes[i].size() - records.data()));
+  }
+}
+
+SourceCount ImportStore::StoreTable(RideTableReader& reader, const std::function<void(size_t)>& readTo) {
+  TableStore table(*this);
+  // A short table is read in one go: the threads would cost more than they save.
+  if (threads_ > 1 && reader.Rest().size() > 4 * kPieceBytes)
+    table.Pieces(reader, threads_, readTo);
+  else
+    table.Rows(reader, readTo);
+  return table.Commit();
 }
 
 SourceCount ImportStore::StoreJournal(const OtherJournal& journal) {

@@ -40,7 +40,7 @@ class ImportStore {
  public:
   // `named`: the attributes given on the command line, as item texts; they
   // take the place of every source's own.
-  explicit ImportStore(const std::optional<std::string> (&named)[8]);
+  explicit ImportStore(const std::optional<std::string> (&named)[8], int threads = 1);
   ~ImportStore();
   ImportStore(const ImportStore&) = delete;
   ImportStore& operator=(const ImportStore&) = delete;
@@ -49,8 +49,9 @@ class ImportStore {
   // ride new by date, miles and time is stored. `stored[i]` tells which.
   // Throws RideRefused (a full list), having stored nothing.
   void StoreRecorded(std::vector<ImportedRide>& rides, std::vector<bool>& stored);
-  // A ride table, row by row as it is read; `readTo` is told how far. Throws
-  // RideRefused naming the row, having stored nothing of the table.
+  // A ride table, row by row as it is read (a long one in pieces side by side,
+  // stored in order); `readTo` is told how far. Throws RideRefused naming the
+  // first bad row, having stored nothing of the table.
   SourceCount StoreTable(RideTableReader& reader, const std::function<void(size_t)>& readTo);
   // Throws RideRefused (a full list), having stored nothing.
   SourceCount StoreJournal(const OtherJournal& journal);
@@ -60,6 +61,7 @@ class ImportStore {
 
  private:
   class Batch;
+  class TableStore;
   class FullIndex;
   struct ShortKeys;
   FullIndex& Full();
@@ -67,6 +69,7 @@ class ImportStore {
   void Stored(RideRecord* ride);
 
   std::optional<std::string> named_[8];
+  int threads_;  // for reading a long table
   bool listsChanged_[8] = {};
   long stored_ = 0;
   std::unique_ptr<FullIndex> full_;

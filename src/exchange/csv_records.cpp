@@ -1,11 +1,23 @@
 #include "exchange/csv_records.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "exchange/exchange_error.h"
 
 namespace velomar {
 
 namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The bytes an unquoted field may end at, or must not hold.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  special[','] = special['\n'] = special['\r'] = special['"'] = true;
+  return special;
+}();
 }  // namespace
 
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
@@ -47,6 +59,10 @@ void CsvRecords::Next(int row, std::vector<std::string_view>& fields) {
       const size_t start = pos_;
       while (pos_ < bytes_.size()) {
         const char c = bytes_[pos_];
+        if (!kSpecial[static_cast<uint8_t>(c)]) {
+          ++pos_;
+          continue;
+        }
         if (c == ',' || c == '\n' || (c == '\r' && AtLineEnd())) break;
         if (c == '"')
           throw ExchangeError("row " + std::to_string(row) + ": a quote inside unquoted field " +
@@ -62,6 +78,40 @@ void CsvRecords::Next(int row, std::vector<std::string_view>& fields) {
     if (pos_ < bytes_.size()) pos_ += bytes_[pos_] == '\r' ? 2u : 1u;
     return;
   }
+}
+
+}  // namespace velomar
+
+namespace velomar {
+
+std::vector<std::string_view> CsvPieces(std::string_view records, size_t size) {
+  std::vector<std::string_view> pieces;
+  bool quoted = false;  // at `scanned`
+  size_t start = 0, scanned = 0;
+  while (start < records.size()) {
+    size_t end = records.size();
+    if (records.size() - start > size) {
+      // Quotes toggle, a doubled one twice: the state at any byte is their count.
+      for (size_t at = start + size; scanned < at;) {
+        const void* quote = std::memchr(records.data() + scanned, '"', at - scanned);
+        if (quote == nullptr) {
+          scanned = at;
+        } else {
+          quoted = !quoted;
+          scanned = static_cast<size_t>(static_cast<const char*>(quote) - records.data()) + 1;
+        }
+      }
+      for (; scanned < records.size(); ++scanned) {
+        if (records[scanned] == '"') quoted = !quoted;
+        if (records[scanned] == '\n' && !quoted) break;
+      }
+      end = std::min(scanned + 1, records.size());
+      scanned = end;
+    }
+    pieces.push_back(records.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
 }
 
 }  // namespace velomar

@@ -15,6 +15,8 @@ class CsvRecords {
   bool AtEnd() const { return pos_ >= bytes_.size(); }
   // How far the records have been read, for a caller that lets go of the bytes behind.
   size_t Position() const { return pos_; }
+  // What is still to be read.
+  std::string_view Rest() const { return bytes_.substr(pos_); }
 
   // Reads the next record into `fields`; throws ExchangeError naming `row` on
   // a quote out of place. The views point into the input, or for a quoted
@@ -30,6 +32,11 @@ class CsvRecords {
   size_t pos_ = 0;
   std::deque<std::string> unquoted_;  // a deque: growing it moves no text a field points to
 };
+
+// Records cut into pieces of about `size` bytes, each ending after a record
+// (a line end outside quotes), for reading them side by side. A quote out of
+// place may cut a piece wrongly, but only after the record that holds it.
+std::vector<std::string_view> CsvPieces(std::string_view records, size_t size);
 
 // The bytes without a UTF-8 byte order mark in front.
 std::string_view WithoutByteOrderMark(std::string_view bytes);

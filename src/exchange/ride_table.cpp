@@ -40,7 +40,16 @@ bool AllDigits(std::string_view text) {
 
 int Whole(int row, size_t column, std::string_view text, int low, int high) {
   int value = -1;
-  if (AllDigits(text) && text.size() <= 9) std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!text.empty() && text.size() <= 9) {
+    value = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') {
+        value = -1;
+        break;
+      }
+      value = value * 10 + (c - '0');
+    }
+  }
   if (value < low || value > high)
     BadField(row, column, text, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
   return value;
@@ -73,6 +82,28 @@ constexpr double kMostKm = 160934398;
 
 // A decimal number without sign or exponent; -1 when the text is none.
 double Decimal(std::string_view text) {
+  // Most distances have few digits: the integer of all of them over a power
+  // of ten, both exact in a double, is the one correctly rounded quotient,
+  // the very double from_chars gives.
+  static constexpr double kPowers[] = {1,   10,  100,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (!text.empty() && text.size() <= 15) {
+    uint64_t digits = 0;
+    int fraction = -1;  // digits after the point; -1 before it
+    bool plain = true;
+    for (const char c : text) {
+      if (c >= '0' && c <= '9') {
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (fraction >= 0) ++fraction;
+      } else if (c == '.' && fraction < 0) {
+        fraction = 0;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && text != ".") return static_cast<double>(digits) / kPowers[fraction < 0 ? 0 : fraction];
+  }
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
@@ -211,6 +242,9 @@ RideTableReader::RideTableReader(std::string_view bytes) : records_(WithoutByteO
   if (!ReadHeader(records_, fields_, km_))
     throw ExchangeError("row 1: the header is not " + std::string(kRideTableHeader));
 }
+
+RideTableReader::RideTableReader(std::string_view piece, bool km, int firstRow)
+    : records_(piece), row_(firstRow - 1), km_(km) {}
 
 bool RideTableReader::Next(RideRowView& ride) {
   for (;;) {

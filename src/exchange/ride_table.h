@@ -52,9 +52,15 @@ struct RideRowView {
 // distinct text. Throws ExchangeError naming the row (the header is row 1).
 class RideTableReader {
  public:
-  explicit RideTableReader(std::string_view bytes);        // reads the header
+  explicit RideTableReader(std::string_view bytes);  // reads the header
+  // The rows of a piece of a table's records (CsvPieces of Rest), the first
+  // of them row `firstRow`.
+  RideTableReader(std::string_view piece, bool km, int firstRow);
   bool Next(RideRowView& row);                             // false after the last row
   size_t Position() const { return records_.Position(); }  // bytes read so far
+  std::string_view Rest() const { return records_.Rest(); }
+  bool Km() const { return km_; }
+  int Row() const { return row_; }  // of the last record read (blank lines count)
 
  private:
   CsvRecords records_;

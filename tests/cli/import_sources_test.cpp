@@ -327,3 +327,81 @@ TEST_F(ImportSourcesTest, MessagesNameTheOptionAsTypedAndStayOnOneLine) {
 }  // namespace
 
 }  // namespace velomar
+
+namespace velomar {
+
+namespace {
+
+// A table long enough to be read in pieces on several threads, quoted
+// fields with commas and doubled quotes everywhere.
+std::string LongTable(int rows) {
+  std::string table = kCsvHeader;
+  char row[200];
+  for (int i = 0; i < rows; ++i) {
+    std::snprintf(row, sizeof row, "%04d-%02d-%02d,%s,%d.%02d,%d,%d,%s,,,,,,%s,\r\n", 1980 + i / 4000 % 90,
+                  1 + i / 300 % 12, 1 + i % 28, i % 3 == 0 ? "\"Road, \"\"fast\"\"\"" : "Gravel", 1 + i % 90, i % 100,
+                  i % 3, 1 + i % 59, i % 5 == 0 ? "\"Home, back \"\"door\"\"\"" : "", i % 7 == 0 ? "160" : "");
+    table += row;
+  }
+  return table;
+}
+
+TEST_F(ImportTest, ALongTableReadInPiecesIsStoredAsInOneGo) {
+  const int rows = 40000;  // some 1.8 MB: several pieces
+  WriteFile("long.csv", LongTable(rows));
+  threads = 1;
+  ASSERT_EQ(Import({"long.csv"}), 0) << err;
+  const std::string one = ReadFile("Velomar.dat"), bikes = ReadFile("Bike.VM"), starts = ReadFile("Starts.VM");
+  ASSERT_EQ(one.size(), rows * kRideFileRecordSize);
+  std::filesystem::remove(dir / "Velomar.dat");
+  std::filesystem::remove(dir / "Bike.VM");
+  std::filesystem::remove(dir / "Starts.VM");
+  FreeAllRides();
+  threads = 8;
+  ASSERT_EQ(Import({"long.csv"}), 0) << err;
+  EXPECT_EQ(out, "long.csv: imported 40000 rides, skipped 0 already there\n");
+  EXPECT_EQ(ReadFile("Velomar.dat"), one);
+  EXPECT_EQ(ReadFile("Bike.VM"), bikes);
+  EXPECT_EQ(ReadFile("Starts.VM"), starts);
+  // Again: every row already there.
+  EXPECT_EQ(Import({"long.csv"}), 0) << err;
+  EXPECT_EQ(out, "long.csv: imported 0 rides, skipped 40000 already there\n");
+}
+
+TEST_F(ImportTest, ALongTableNamesItsFirstBadRowWhateverThePieces) {
+  std::string table = LongTable(40000);
+  // Row numbers count records from the header's 1 (a quoted line end is no row).
+  const struct {
+    const char* row;
+    const char* reason;
+  } bad[] = {
+      {"2020-02-30,,1,1,0,,,,,,,,\r\n", "row 30002: date \"2020-02-30\" is not a day of the calendar"},
+      {"2020-02-03,Caf\xE9,1,1,0,,,,,,,,\r\n", "row 30002: bike \"Caf\\xE9\" is not UTF-8"},
+      {"2020-02-03,,1,0,0,,,,,,,,\r\n", "row 30002: no riding time"},
+      {"2020-02-03,a\"b,1,1,0,,,,,,,,\r\n", "row 30002: a quote inside unquoted field 2"},
+      // A quoted line end is no end of a row, nor of a piece.
+      {"2020-02-03,\"two\r\n2020-02-03,,1,1,0,,,,,,,,\r\nlines\",1,1,0,,,,,,,,\r\n",
+       "row 30002: bike \"two\\x0D\\x0A2020-02-03,,1,1,0,,,,,,,,\\x0D\\x0Alines\" is not UTF-8"},
+  };
+  // Where the 30,001st record (the header and 30,000 rows) ends, quotes minded.
+  size_t at = 0;
+  bool quoted = false;
+  for (int records = 0; records < 30001; ++at) {
+    if (table[at] == '"') quoted = !quoted;
+    if (table[at] == '\n' && !quoted) ++records;
+  }
+  for (const int n : {1, 8}) {
+    for (const auto& b : bad) {
+      SCOPED_TRACE(std::to_string(n) + " " + b.reason);
+      WriteFile("bad.csv", table.substr(0, at) + b.row + table.substr(at) + "2020-02-30,,1,1,0,,,,,,,,\r\n");
+      threads = n;
+      EXPECT_EQ(Import({"bad.csv"}), 65);
+      EXPECT_EQ(err.find("velomar: bad.csv: refused: " + std::string(b.reason)), 0u) << err;
+      EXPECT_FALSE(std::filesystem::exists(dir / "Velomar.dat"));
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace velomar

@@ -534,55 +534,78 @@ class ImportStore::TableStore {
   TextItems texts_[8];
 };
 
-// The pieces are read side by side, a few ahead of the one being stored, and
-// stored in order; the first bad row is found by reading its piece again in
-// order, so the reason names the same row a reading in one go would.
+namespace {
+
+// Threads that read the pieces of a table a few ahead of the one being
+// stored; they stop and are joined however the storing ends.
+class PieceReaders {
+ public:
+  PieceReaders(std::vector<TablePiece>& pieces, bool km, int threads)
+      : pieces_(pieces), km_(km), ahead_(2 * static_cast<size_t>(threads)) {
+    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
+  }
+  ~PieceReaders() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  PieceReaders(const PieceReaders&) = delete;
+  PieceReaders& operator=(const PieceReaders&) = delete;
+
+  void WaitFor(const TablePiece& piece) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return piece.done; });
+  }
+  void Stored() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++stored_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_.size() || next_ < stored_ + ahead_; });
+      if (stopping_ || next_ >= pieces_.size()) return;
+      TablePiece& piece = pieces_[next_++];
+      lock.unlock();
+      ReadPiece(piece, km_);
+      lock.lock();
+      piece.done = true;
+      changed_.notify_all();
+    }
+  }
+
+  std::vector<TablePiece>& pieces_;
+  bool km_;
+  size_t ahead_, next_ = 0, stored_ = 0;
+  bool stopping_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+// The pieces are read side by side and stored in order; the first bad row is
+// found by reading its piece again in order, so the reason names the same row
+// a reading in one go would.
 void ImportStore::TableStore::Pieces(RideTableReader& header, int threads, const std::function<void(size_t)>& readTo) {
   const std::string_view records = header.Rest();
   const std::vector<std::string_view> bytes = CsvPieces(records, kPieceBytes);
   std::vector<TablePiece> pieces(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) pieces[i].bytes = bytes[i];
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t next = 0, stored = 0;
-  bool stopping = false;
-  const size_t ahead = 2 * static_cast<size_t>(threads);
-  const auto work = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return stopping || next >= pieces.size() || next < stored + ahead; });
-      if (stopping || next >= pieces.size()) return;
-      TablePiece& piece = pieces[next++];
-      lock.unlock();
-      ReadPiece(piece, header.Km());
-      lock.lock();
-      piece.done = true;
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> readers;
-  struct Joined {
-    std::vector<std::thread>& threads;
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    bool& stopping;
-    ~Joined() {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-      }
-      changed.notify_all();
-      for (std::thread& t : threads) t.join();
-    }
-  } joined{readers, mutex, changed, stopping};
-  for (int t = 0; t < threads; ++t) readers.emplace_back(work);
+  PieceReaders readers(pieces, header.Km(), threads);
   int firstRow = 2;  // the header is row 1
   for (size_t i = 0; i < pieces.size(); ++i) {
     TablePiece& piece = pieces[i];
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return piece.done; });
-    }
+    readers.WaitFor(piece);
     if (piece.failed) {
       RideTableReader again(piece.bytes, header.Km(), firstRow);
       Rows(again, {});
@@ -592,11 +615,7 @@ void ImportStore::TableStore::Pieces(RideTableReader& header, int threads, const
     }
     firstRow += piece.records;
     piece = TablePiece{};
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++stored;
-    }
-    changed.notify_all();
+    readers.Stored();
     if (readTo) readTo(static_cast<size_t>(bytes[i].data() + bytes[i].size() - records.data()));
   }
 }

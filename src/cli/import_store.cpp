@@ -427,31 +427,59 @@ struct TextItems {
 namespace {
 
 // A piece of a table whose rows a thread of its own has read and checked but
-// for their texts, which are the journal's to look up, in order.
+// for their texts, which are the journal's to look up, in order. A text is
+// where it stands in the piece, or for a quoted field its unquoted copy in
+// `quoted`: a place and a length each, no string of its own.
 struct TablePiece {
+  struct Text {
+    uint32_t at = 0, size = 0;
+    bool quoted = false;
+  };
   std::string_view bytes;
   std::vector<ExportedValues> values;
-  std::vector<std::array<std::string_view, kRideTextCount>> texts;
-  std::vector<int> rows;           // counted from the piece's start
-  std::deque<std::string> quoted;  // the texts of quoted fields, which the reader does not keep
+  std::vector<std::array<Text, kRideTextCount>> texts;
+  std::vector<int> rows;  // counted from the piece's start
+  std::string quoted;
   int records = 0;
   bool failed = false;  // at some row: the piece is read again in order, for the reason
+  size_t index = 0;     // of the piece the slot holds
   bool done = false;
+
+  std::string_view TextOf(const Text& t) const {
+    return (t.quoted ? std::string_view(quoted) : bytes).substr(t.at, t.size);
+  }
 };
 
+// Reads a piece into a slot that keeps what it holds from one piece to the
+// next: the buffers are made once, not once a piece.
 void ReadPiece(TablePiece& piece, bool km) {
   RideTableReader reader(piece.bytes, km, 1);
   RideRowView row;
-  const auto inside = [&](std::string_view text) {
-    return text.data() >= piece.bytes.data() && text.data() + text.size() <= piece.bytes.data() + piece.bytes.size();
-  };
+  piece.values.clear();
+  piece.texts.clear();
+  piece.rows.clear();
+  piece.quoted.clear();
+  piece.failed = false;
+  // A short row is some 30 bytes.
+  const size_t rows = piece.bytes.size() / 30 + 1;
+  piece.values.reserve(rows);
+  piece.texts.reserve(rows);
+  piece.rows.reserve(rows);
   try {
     while (reader.Next(row)) {
       piece.values.push_back(
           CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight, row.pulse));
-      std::array<std::string_view, kRideTextCount>& texts = piece.texts.emplace_back();
-      for (size_t t = 0; t < texts.size(); ++t)
-        texts[t] = inside(row.texts[t]) ? row.texts[t] : std::string_view(piece.quoted.emplace_back(row.texts[t]));
+      std::array<TablePiece::Text, kRideTextCount>& texts = piece.texts.emplace_back();
+      for (size_t t = 0; t < texts.size(); ++t) {
+        const std::string_view text = row.texts[t];
+        const bool inside =
+            text.data() >= piece.bytes.data() && text.data() + text.size() <= piece.bytes.data() + piece.bytes.size();
+        texts[t].size = static_cast<uint32_t>(text.size());
+        texts[t].quoted = !inside;
+        texts[t].at =
+            static_cast<uint32_t>(inside ? static_cast<size_t>(text.data() - piece.bytes.data()) : piece.quoted.size());
+        if (!inside) piece.quoted.append(text);
+      }
       piece.rows.push_back(row.row);
     }
   } catch (const ExchangeError&) {
@@ -537,11 +565,12 @@ class ImportStore::TableStore {
 namespace {
 
 // Threads that read the pieces of a table a few ahead of the one being
-// stored; they stop and are joined however the storing ends.
+// stored, each into a slot of a ring; they stop and are joined however the
+// storing ends.
 class PieceReaders {
  public:
-  PieceReaders(std::vector<TablePiece>& pieces, bool km, int threads)
-      : pieces_(pieces), km_(km), ahead_(2 * static_cast<size_t>(threads)) {
+  PieceReaders(const std::vector<std::string_view>& pieces, bool km, int threads)
+      : pieces_(pieces), km_(km), slots_(static_cast<size_t>(threads) + 2) {
     for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
   }
   ~PieceReaders() {
@@ -555,13 +584,17 @@ class PieceReaders {
   PieceReaders(const PieceReaders&) = delete;
   PieceReaders& operator=(const PieceReaders&) = delete;
 
-  void WaitFor(const TablePiece& piece) {
+  TablePiece& WaitFor(size_t index) {
+    TablePiece& slot = slots_[index % slots_.size()];
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return piece.done; });
+    changed_.wait(lock, [&] { return slot.done && slot.index == index; });
+    return slot;
   }
-  void Stored() {
+  // The piece is stored: its slot takes another.
+  void Stored(TablePiece& slot) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      slot.done = false;
       ++stored_;
     }
     changed_.notify_all();
@@ -571,20 +604,24 @@ class PieceReaders {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_.size() || next_ < stored_ + ahead_; });
+      changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_.size() || next_ < stored_ + slots_.size(); });
       if (stopping_ || next_ >= pieces_.size()) return;
-      TablePiece& piece = pieces_[next_++];
+      const size_t index = next_++;
+      TablePiece& slot = slots_[index % slots_.size()];
       lock.unlock();
-      ReadPiece(piece, km_);
+      slot.bytes = pieces_[index];
+      ReadPiece(slot, km_);
       lock.lock();
-      piece.done = true;
+      slot.index = index;
+      slot.done = true;
       changed_.notify_all();
     }
   }
 
-  std::vector<TablePiece>& pieces_;
+  const std::vector<std::string_view>& pieces_;
   bool km_;
-  size_t ahead_, next_ = 0, stored_ = 0;
+  std::vector<TablePiece> slots_;
+  size_t next_ = 0, stored_ = 0;
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -599,23 +636,22 @@ class PieceReaders {
 void ImportStore::TableStore::Pieces(RideTableReader& header, int threads, const std::function<void(size_t)>& readTo) {
   const std::string_view records = header.Rest();
   const std::vector<std::string_view> bytes = CsvPieces(records, kPieceBytes);
-  std::vector<TablePiece> pieces(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) pieces[i].bytes = bytes[i];
-  PieceReaders readers(pieces, header.Km(), threads);
+  PieceReaders readers(bytes, header.Km(), threads);
   int firstRow = 2;  // the header is row 1
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    TablePiece& piece = pieces[i];
-    readers.WaitFor(piece);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    TablePiece& piece = readers.WaitFor(i);
     if (piece.failed) {
       RideTableReader again(piece.bytes, header.Km(), firstRow);
       Rows(again, {});
     } else {
-      for (size_t r = 0; r < piece.values.size(); ++r)
-        Add(piece.values[r], piece.texts[r].data(), firstRow - 1 + piece.rows[r]);
+      for (size_t r = 0; r < piece.values.size(); ++r) {
+        std::string_view texts[kRideTextCount];
+        for (size_t t = 0; t < std::size(texts); ++t) texts[t] = piece.TextOf(piece.texts[r][t]);
+        Add(piece.values[r], texts, firstRow - 1 + piece.rows[r]);
+      }
     }
     firstRow += piece.records;
-    piece = TablePiece{};
-    readers.Stored();
+    readers.Stored(piece);
     if (readTo) readTo(static_cast<size_t>(bytes[i].data() + bytes[i].size() - records.data()));
   }
 }

@@ -121,7 +121,11 @@ double ReadMiles(int row, std::string_view text, bool km) {
     if (!(value >= 0 && value <= kMostMiles)) BadField(row, 2, text, "is not a distance from 0 to 99999999");
     return value;
   }
-  const double miles = MilesFromKm(value);
+  double miles = MilesFromKm(value);
+  // The most km an export writes make a hair more than the most miles, which
+  // they are as stored.
+  if (miles > kMostMiles && miles < kMostMiles + 1 && DoubleToReal6(miles) == DoubleToReal6(kMostMiles))
+    miles = kMostMiles;
   if (!(value >= 0 && miles <= kMostMiles))
     throw FieldRefusal(row, "km", text, "is not a distance from 0 to " + std::to_string(static_cast<long>(kMostKm)));
   return miles;

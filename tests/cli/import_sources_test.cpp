@@ -265,7 +265,8 @@ TEST_F(ImportSourcesTest, AnExportImportedBackGivesEveryRide) {
   WriteFile("rides.csv", std::string(kCsvHeader) +
                              "2024-05-02,Road,7.5,0,25,Home,Work,,,,,,\n2024-05-02,Road,7.5,0,25,Work,Home,,,,,,\n"
                              "2024-05-03,,7.5,0,25,,,,,,,,\n2024-05-03,,7.5,0,25,,,,,,,,\n"
-                             "2024-05-04,\"Caf\xC3\xA9, \"\"Le\"\"\",12.345678,1,5,,,,Rain,x,y,165,72\n");
+                             "2024-05-04,\"Caf\xC3\xA9, \"\"Le\"\"\",12.345678,1,5,,,,Rain,x,y,165,72\n"
+                             "2024-05-05,,0.01,0,1,,,,,,,,\n2024-05-06,,99999999,24,59,,,,,,,,\n");
   ASSERT_EQ(Import({"rides.csv"}), 0) << err;
   const auto exported = [&] {
     CommandLine line;
@@ -286,8 +287,20 @@ TEST_F(ImportSourcesTest, AnExportImportedBackGivesEveryRide) {
   fs::current_path(dir / "copy");
   FreeAllRides();
   EXPECT_EQ(Import({"copy/export.csv"}), 0) << err;
-  EXPECT_EQ(out, "copy/export.csv: imported 5 rides, skipped 0 already there\n");
+  EXPECT_EQ(out, "copy/export.csv: imported 7 rides, skipped 0 already there\n");
   EXPECT_EQ(exported(), table);
+  // Exported in km, imported into another empty folder: the same stored bytes.
+  const std::string journal = ReadFile("copy/Velomar.dat");
+  displaySettings.unit = DistanceUnit::Km;
+  const std::string inKm = exported();
+  displaySettings.unit = DistanceUnit::Miles;
+  EXPECT_EQ(inKm.substr(0, 14), "date,bike,km,h");
+  fs::create_directories(dir / "km");
+  std::ofstream(dir / "km" / "export.csv", std::ios::binary) << inKm;
+  fs::current_path(dir / "km");
+  FreeAllRides();
+  EXPECT_EQ(Import({"km/export.csv"}), 0) << err;
+  EXPECT_EQ(ReadFile("km/Velomar.dat"), journal);
   fs::current_path(dir);
 }
 

@@ -136,6 +136,8 @@ TEST(ReadRideCsv, TakesAKmColumnInPlaceOfMiles) {
   EXPECT_EQ(read[0].miles, 16.09344 / 1.609344);
   EXPECT_EQ(DoubleToReal6(read[0].miles), DoubleToReal6(10));
   EXPECT_EQ(read[1].miles, 40 / 1.609344);
+  // The most miles, written in km as an export writes them, are the most miles.
+  EXPECT_EQ(ReadRideCsv(header + "2023-05-01,,160934398.3907,1,0,,,,,,,,\n").at(0).miles, 99999999);
   try {
     ReadRideCsv(header + "2023-05-01,,160934399,1,0,,,,,,,,\n");
     ADD_FAILURE() << "read";

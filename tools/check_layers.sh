@@ -3,9 +3,10 @@
 # folder: never up, never sideways to a folder on the same layer. However it is
 # written (`#  include`, a tab, angle brackets, a path through ..), an include is
 # read as the compiler reads it. Checks as well that no header of the terminal,
-# the printer, chafa or POSIX is included above src/platform, and that each
+# the printer, chafa or POSIX is included above src/platform, that each
 # folder's library (velomar_layer in its CMakeLists.txt) links only to layers
-# below it. Prints each offence; exit 1 when any.
+# below it, and that every source is listed in one. Prints each offence; exit 1
+# when any.
 #   tools/check_layers.sh [SRC]    (SRC: the tree to check, src/ beside this script by default)
 set -euo pipefail
 src=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../src}" && pwd)
@@ -125,6 +126,18 @@ if [ ${#sources[@]} -gt 0 ]; then
     check_include "$rel" "$number" "$line" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
   done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include' "${sources[@]}" || true)
 fi
+
+# Every source is built: listed in its folder's CMakeLists.txt (the top's for
+# main.cpp and main_menu.cpp), the sources of subfolders in their folder's.
+for file in "${sources[@]}"; do
+  [[ $file == *.cpp ]] || continue
+  rel=${file#"$src"/}
+  folder_of "$rel"
+  if [ "$folder" = . ]; then list=$src/CMakeLists.txt name=$rel; else list=$src/$folder/CMakeLists.txt name=${rel#*/}; fi
+  if [ ! -f "$list" ] || ! sed 's/#.*//' "$list" | grep -qE "(^|[[:space:](/])${name//./\\.}([[:space:])]|$)"; then
+    offence "source in no library: $rel (list it in ${list#"$src"/})"
+  fi
+done
 
 # Each velomar_layer(<folder> ... BELOW velomar_<folder>...) links only downward.
 while IFS= read -r -d '' list; do

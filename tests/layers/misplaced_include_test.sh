@@ -74,13 +74,19 @@ for entry in 'reports/text_reports.cpp|#  include "report_selection.h"' \
   cp "$scratch/kept" "$copy/$file"
 done
 
-# A library linked beside itself, and a folder the layers do not know.
+# A library linked beside itself, a source left out of the lists, a folder the
+# layers do not know.
 cp "$copy/reports/CMakeLists.txt" "$scratch/kept"
 sed -i 's/BELOW velomar_core/BELOW velomar_rides velomar_core/' "$copy/reports/CMakeLists.txt"
 if check || ! grep -qF "library velomar_reports links to velomar_rides, which is not below it" "$scratch/out"; then
   fail "reports linked to rides is not named: $(cat "$scratch/out")"
 fi
 cp "$scratch/kept" "$copy/reports/CMakeLists.txt"
+echo 'int Forgotten() { return 0; }' >"$copy/rides/ride_forgotten.cpp"
+if check || ! grep -qF "source in no library: rides/ride_forgotten.cpp" "$scratch/out"; then
+  fail "a source in no library's list is not named: $(cat "$scratch/out")"
+fi
+rm "$copy/rides/ride_forgotten.cpp"
 mkdir "$copy/charts"
 echo '#include "core/app.h"' >"$copy/charts/chart.cpp"
 if check || ! grep -qF "folder outside the layers: charts/chart.cpp" "$scratch/out"; then

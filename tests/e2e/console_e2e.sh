@@ -3,9 +3,7 @@
 # menu, and the terminal given back afterwards.
 . "$(dirname "$0")/lib.sh"
 
-vm_start
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_start_menu
 # The shaded background below the bar, white on blue.
 vm_row 5 | grep -q '▒▒▒▒▒▒▒▒' || vm_fail "no shade characters on row 5"
 vm_row_has_sgr 5 44 || vm_fail "row 5 has no blue background"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 
 namespace velomar {
 
@@ -21,7 +21,7 @@ struct PtyTerminal {
   int master = -1, slave = -1;
   std::atomic<long> bytes{0};
   std::thread reader;
-  std::unique_ptr<CursesConsole> console;
+  std::unique_ptr<TerminalConsole> console;
   std::string error;
 
   bool Open() {
@@ -43,10 +43,10 @@ struct PtyTerminal {
       closed_ = true;
       markSeen_.notify_all();
     });
-    CursesConsoleOptions options;
+    TerminalConsoleOptions options;
     options.term = "xterm-256color";
     options.handleSignals = false;
-    console = CursesConsole::Open(slave, slave, options, &error);
+    console = TerminalConsole::Open(slave, slave, options, &error);
     return console != nullptr;
   }
 

@@ -9,7 +9,7 @@
 #include "base/program_exit.h"
 #include "cli/commands.h"
 #include "core/app.h"
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 #include "platform/folder_lock.h"
 #include "platform/host.h"
 

@@ -1,5 +1,4 @@
 // The terminal console itself on a pseudo-terminal.
-// The emulator before curses, whose macros would rename libvterm's callbacks.
 #include "support/terminal_emulator.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 #include "platform/cp437.h"
 
 namespace velomar {
@@ -110,12 +109,12 @@ class RealConsoleTest : public testing::Test {
       unsetenv("LC_ALL");
     std::setlocale(LC_CTYPE, "C");
   }
-  std::unique_ptr<CursesConsole> Open(PtyTerminal& tty, const char* term) {
-    CursesConsoleOptions options;
+  std::unique_ptr<TerminalConsole> Open(PtyTerminal& tty, const char* term) {
+    TerminalConsoleOptions options;
     options.term = term;
     options.handleSignals = false;
     std::string error;
-    auto console = CursesConsole::Open(tty.slave(), tty.slave(), options, &error);
+    auto console = TerminalConsole::Open(tty.slave(), tty.slave(), options, &error);
     EXPECT_NE(console, nullptr) << term << ": " << error;
     return console;
   }
@@ -167,11 +166,11 @@ TEST_F(RealConsoleTest, TerminalsThatCannotMoveTheCursorAreRefusedUntouched) {
     ASSERT_TRUE(tty.ok());
     termios before{};
     tcgetattr(tty.slave(), &before);
-    CursesConsoleOptions options;
+    TerminalConsoleOptions options;
     options.term = c.term;
     options.handleSignals = false;
     std::string error;
-    EXPECT_EQ(CursesConsole::Open(tty.slave(), tty.slave(), options, &error), nullptr) << c.term;
+    EXPECT_EQ(TerminalConsole::Open(tty.slave(), tty.slave(), options, &error), nullptr) << c.term;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.term << ": " << error;
     EXPECT_EQ(tty.Output(), "") << c.term;
     termios after{};

@@ -1,8 +1,7 @@
 // What taking the terminal and giving it back costs: opening the real console
 // on a pseudo-terminal and restoring it, per terminal type (the description is
-// read twice, once to refuse a terminal that cannot move the cursor); and a
-// stopped program continued, from SIGCONT until its whole screen has arrived
-// again, with the bytes that repaint takes.
+// read once); and a stopped program continued, from SIGCONT until its whole
+// screen has arrived again, with the bytes that repaint takes.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>

@@ -50,6 +50,24 @@ struct PtyTerminal {
     return console != nullptr;
   }
 
+  // Bytes as typed at the terminal's keyboard (or sent by the terminal itself).
+  void Type(const std::string& typed) const {
+    for (size_t at = 0; at < typed.size();) {
+      const ssize_t k = write(master, typed.data() + at, typed.size() - at);
+      if (k <= 0) return;
+      at += static_cast<size_t>(k);
+    }
+  }
+
+  // Answers the console's question at start, whether the terminal repeats any
+  // glyph (the cursor after ▒ and its repeat at row 2: column 3), as xterm,
+  // VTE and kitty do; unanswered, the console repeats ASCII only, as tmux
+  // before 3.5 does.
+  void AnswerRepeatsAnyGlyph() {
+    Type("\x1b[2;3R");
+    console->ReadEvent(100);
+  }
+
   // The count once the reader has caught up: it has stayed put for a while.
   long SettledBytes() const {
     long seen = bytes.load();

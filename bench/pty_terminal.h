@@ -1,5 +1,6 @@
-// A pseudo-terminal of 80 x 25 with the real console on it and a thread that
-// counts what arrives, so a benchmark can see how many bytes a screen costs.
+// A pseudo-terminal of 80 x 25 with the real console on it (xterm-256color)
+// and a thread that counts what arrives, so a benchmark can see how many
+// bytes a screen costs.
 #pragma once
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,7 +46,9 @@ struct PtyTerminal {
       markSeen_.notify_all();
     });
     TerminalConsoleOptions options;
-    options.term = "xterm-256color";
+    // Other terminal kinds for a run by hand: VELOMAR_BENCH_TERM=vt100.
+    const char* term = std::getenv("VELOMAR_BENCH_TERM");
+    options.term = term != nullptr && *term != '\0' ? term : "xterm-256color";
     options.handleSignals = false;
     console = TerminalConsole::Open(slave, slave, options, &error);
     return console != nullptr;

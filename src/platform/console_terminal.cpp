@@ -296,7 +296,8 @@ bool TerminalConsole::State::NextPendingEvent(InputEvent& event) {
 
 // ---- charts -------------------------------------------------------------------
 
-// Asks once.
+// Asks once. ESC [ c is the query every VT100 descendant answers; terminfo
+// names it (u9) in only some of their descriptions.
 std::string TerminalConsole::State::DeviceAttributes() {
   if (queriedAttributes) return deviceAttributes;
   queriedAttributes = true;

@@ -22,7 +22,8 @@ bool TerminalChart::Encode(const TerminalFacts& facts, const TerminalCaps& caps,
     // Where no sequence could be made, the symbols stand in.
     if (!seq.empty()) {
       EncodeClear(caps, shown, out);
-      out += ExpandCap(caps.civis) + "\x1b[H" + seq;
+      // Graphics start at the cursor: the top left cell.
+      out += ExpandCap(caps.civis) + (caps.home.empty() ? ExpandCap(caps.cup, 0, 0) : ExpandCap(caps.home)) + seq;
       kittyShown_ = output == ChartOutput::Kitty;
       // What the image covers is not known cell by cell.
       shown.Forget();

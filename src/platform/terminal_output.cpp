@@ -368,11 +368,12 @@ class Encoder {
     return col == caps_.cols - 1 && row == caps_.rows - 1 && caps_.autoMargins && !caps_.wrapGlitch;
   }
 
-  // Where the cursor stands after writing up to (row, col).
-  void Written(int row, int col, bool withoutMargins) {
+  // Where the cursor stands after writing up to (row, col), with the margins
+  // as the description has them or switched off for that cell.
+  void Written(int row, int col, bool marginsOff) {
     if (col < caps_.cols - 1 || !caps_.autoMargins) {
       SetPen(row, std::min(col + 1, caps_.cols - 1));
-    } else if (caps_.wrapGlitch && !withoutMargins) {
+    } else if (caps_.wrapGlitch && !marginsOff) {
       SetPen(row, col);
       pen_.wrapPending = true;
     } else {
@@ -400,9 +401,10 @@ class Encoder {
         end = c + 1;
       }
     }
-    // libvterm (vim's and neovim's terminals) takes a repeat that stops just
-    // short of the last column for one that filled it, and would wrap the
-    // next character: such a run stops a cell earlier.
+    // libvterm (the tests' emulator; vim and neovim build their terminals on
+    // it) takes a repeat that stops just short of the last column for one
+    // that filled it, and would wrap the next character there: such a run
+    // stops a cell earlier.
     if (end == caps_.cols - 1) --end, --changed;
     const int n = end - col;
     if (n < 2) return 0;

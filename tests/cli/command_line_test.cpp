@@ -65,6 +65,11 @@ TEST(ParseCommandLine, AcceptsEachCommandWithItsOptions) {
                 c.to == "12/31/16";
        }},
       {"summary --by user2", [](const CommandLine& c) { return c.groupList == User2; }},
+      // The two settings, as typed: they are checked beside the environment and the config file.
+      {"", [](const CommandLine& c) { return !c.units && !c.dates; }},
+      {"--units km --dates dmy", [](const CommandLine& c) { return c.units == "km" && c.dates == "dmy"; }},
+      {"--dates=mdy --dir j --units kms export",
+       [](const CommandLine& c) { return c.command == Command::Export && c.units == "kms" && c.dates == "mdy"; }},
   };
   for (const Accepted& k : cases) {
     SCOPED_TRACE(k.args);
@@ -102,6 +107,9 @@ TEST(ParseCommandLine, RefusesBadUsageWithOneLineNamingTheFault) {
       {"--dir= ", "--dir"},
       // --dir belongs before the command.
       {"import --dir j x.fit", "--dir"},
+      {"summary --units km", "--units"},
+      {"export --dates dmy", "--dates"},
+      {"--units", "--units"},
       {"export import", "import"},
   };
   for (const auto& k : cases) {
@@ -123,6 +131,12 @@ TEST(UsageText, NamesEveryCommandAndOption) {
                            "summary",
                            "--dir",
                            "VELOMAR_DIR",
+                           "--units km|miles",
+                           "--dates mdy|dmy",
+                           "VELOMAR_UNITS",
+                           "VELOMAR_DATES",
+                           "$XDG_CONFIG_HOME/velomar/config",
+                           "~/.config/velomar/config",
                            "--bike",
                            "--start",
                            "--finish",

@@ -99,12 +99,14 @@ struct TerminalConsole::State {
   bool tooSmall = false;
   int shownStyle = -1;                // the cursor style last set
   std::string repeatsYes, repeatsNo;  // the answers still awaited to AskWhetherRepeatsAnyGlyph
+  std::string ahead;                  // to go out first with the next bytes sent
   bool queriedAttributes = false;
   std::string deviceAttributes;
 
+  void Send(const std::string& out);
   void Afresh(std::string& out);
   void Paint(const CellGrid& cells, int col, int row, CursorShape shape);
-  void SetCursorStyle(CursorShape shape);
+  void SetCursorStyle(CursorShape shape, std::string& out);
   void ShowEnlargeRequest();
   void ReadWindowSize();
   void CheckSize();
@@ -124,6 +126,13 @@ TerminalConsole::TerminalConsole(std::unique_ptr<State> state) : s_(std::move(st
 
 // ---- the screen ---------------------------------------------------------------
 
+// One write for what goes together: the terminal's modes taken back, the
+// screen, the cursor's style.
+void TerminalConsole::State::Send(const std::string& out) {
+  hold.Write(ahead + out);
+  ahead.clear();
+}
+
 // After a resize, a stop or Ctrl+L the terminal may hold anything: its
 // scrolling region is the whole window again (so a line feed only ever moves
 // down), and every cell is sent again.
@@ -142,18 +151,18 @@ void TerminalConsole::State::Paint(const CellGrid& cells, int col, int row, Curs
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenCols; ++c) next[r][c] = GlyphCell{glyphs[cells[r][c].ch], cells[r][c].attr};
   EncodeUpdate(next, row - 1, col - 1, LookOfCursor(shape), caps, shown, out);
-  hold.Write(out);
+  SetCursorStyle(shape, out);
+  Send(out);
   screenTouched = true;
-  SetCursorStyle(shape);
 }
 
 // The PC's cursor is an underline; its half and full sizes read best as a block.
-void TerminalConsole::State::SetCursorStyle(CursorShape shape) {
+void TerminalConsole::State::SetCursorStyle(CursorShape shape, std::string& out) {
   if (shape == CursorShape::Hidden || modes.setCursorStyle.empty()) return;
   const int style = shape == CursorShape::Normal ? 3 : 1;
   if (style == shownStyle) return;
   shownStyle = style;
-  hold.Write(ExpandCap(modes.setCursorStyle, style));
+  out += ExpandCap(modes.setCursorStyle, style);
 }
 
 void TerminalConsole::State::ShowEnlargeRequest() {
@@ -175,7 +184,7 @@ void TerminalConsole::State::ShowEnlargeRequest() {
     while (start < text.size() && text[start] == ' ') ++start;
   }
   out += ExpandCap(caps.civis);
-  hold.Write(out);
+  Send(out);
   screenTouched = true;
   shown.Forget();
 }
@@ -215,7 +224,7 @@ void TerminalConsole::State::AskWhetherRepeatsAnyGlyph() {
     return;
   const std::string repeat = RepeatAfterGlyph(caps, 2);
   if (repeat.empty()) return;
-  hold.Write(ExpandCap(caps.cup, kAskRow - 1, 0) + kShade + repeat + ExpandCap(modes.cursorReport));
+  Send(ExpandCap(caps.cup, kAskRow - 1, 0) + kShade + repeat + ExpandCap(modes.cursorReport));
   screenTouched = true;
   repeatsYes = "\x1b[" + std::to_string(kAskRow) + ";3R";
   repeatsNo = "\x1b[" + std::to_string(kAskRow) + ";2R";
@@ -237,6 +246,7 @@ void TerminalConsole::State::TakeRepeatAnswer() {
 // the last row on.
 std::string TerminalConsole::State::Leaving() {
   std::string out;
+  out.swap(ahead);
   chart.Leave(out);
   if (screenTouched) {
     if (modes.rmcup.empty()) {
@@ -258,13 +268,13 @@ void TerminalConsole::State::GiveBack() { hold.GiveBack(Leaving()); }
 // The terminal may have been used by anything meanwhile: its modes are set
 // again and every cell is sent again.
 void TerminalConsole::State::TakeBack() {
-  hold.Take();
+  ahead = hold.Take();
   CheckSize();
 }
 
 void TerminalConsole::State::ServeSignalFlags() {
   if (TakeSuspend()) {
-    hold.Suspend(Leaving());
+    ahead = hold.Suspend(Leaving());
     CheckSize();
   } else if (TakeContinued()) {
     TakeBack();  // stopped by someone else: whatever ran meanwhile may have changed the terminal
@@ -301,7 +311,7 @@ bool TerminalConsole::State::NextPendingEvent(InputEvent& event) {
 std::string TerminalConsole::State::DeviceAttributes() {
   if (queriedAttributes) return deviceAttributes;
   queriedAttributes = true;
-  hold.Write("\x1b[c");
+  Send("\x1b[c");
   deviceAttributes = reader.AwaitDeviceAttributes(kQueryWaitMs);
   return deviceAttributes;
 }
@@ -326,7 +336,7 @@ bool TerminalConsole::State::DrawImage(std::string* reason) {
   Afresh(out);
   const TerminalFacts facts = ChartTerminalFacts();
   const bool drawn = chart.Encode(facts, caps, utf8, shown, out, reason);
-  hold.Write(out);
+  Send(out);
   screenTouched = true;
   return drawn;
 }
@@ -343,7 +353,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(int inFd, int outFd, cons
   TerminalDescription description;
   if (!ReadTerminalDescription(term, description, error)) return nullptr;
   auto s = std::make_unique<State>(inFd, outFd, options.handleSignals, description, utf8);
-  s->hold.Take();
+  s->ahead = s->hold.Take();
   s->active = true;
   s->ReadWindowSize();
   s->AskWhetherRepeatsAnyGlyph();
@@ -396,7 +406,7 @@ InputEvent TerminalConsole::ReadEvent(int timeoutMs) {
 }
 
 void TerminalConsole::Beep(int, int) {
-  if (s_->active) s_->hold.Write(ExpandCap(s_->modes.bel.empty() ? s_->modes.flash : s_->modes.bel));
+  if (s_->active) s_->Send(ExpandCap(s_->modes.bel.empty() ? s_->modes.flash : s_->modes.bel));
 }
 
 bool TerminalConsole::ShowImage(const uint8_t* pixels, int width, int height, std::string* reason) {

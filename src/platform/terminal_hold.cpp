@@ -65,10 +65,10 @@ void TerminalHold::Describe(const TerminalCaps& caps, const TerminalModes& modes
   emergency_ = off + styleReset + ExpandCap(caps.sgr0) + ExpandCap(caps.cnorm) + ExpandCap(modes.rmcup);
 }
 
-void TerminalHold::Take() {
+std::string TerminalHold::Take() {
   if (haveFound_) tcsetattr(inFd_, TCSADRAIN, &program_);
-  Write(start_);
   if (handleSignals_ && haveFound_) ArmTerminalRestore(outFd_, found_, emergency_);
+  return start_;
 }
 
 void TerminalHold::GiveBack(const std::string& leaving) {
@@ -76,7 +76,7 @@ void TerminalHold::GiveBack(const std::string& leaving) {
   if (haveFound_) tcsetattr(inFd_, TCSADRAIN, &found_);
 }
 
-void TerminalHold::Suspend(const std::string& leaving) {
+std::string TerminalHold::Suspend(const std::string& leaving) {
   // Ctrl+Z stops a wrapper script of the same job at once, and its shell may
   // take the terminal while it is still in our modes. With SIGTTOU blocked the
   // terminal is given back all the same instead of stopping halfway, raw.
@@ -90,7 +90,7 @@ void TerminalHold::Suspend(const std::string& leaving) {
   TakeSuspend();
   StopUntilContinued();
   TakeContinued();
-  Take();
+  return Take();
 }
 
 void TerminalHold::Release() {

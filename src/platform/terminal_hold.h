@@ -20,18 +20,20 @@ class TerminalHold {
   // The sequences that set the terminal up and end it, from its description.
   void Describe(const TerminalCaps& caps, const TerminalModes& modes);
 
-  // The tty in the program's modes first (started in the background, the
-  // program stops here, before a byte is written), then the terminal's modes;
-  // from now on a signal that ends the program gives the terminal back.
-  void Take();
+  // The tty in the program's modes (started in the background, the program
+  // stops here, before a byte is written); from now on a signal that ends the
+  // program gives the terminal back. Returns what sets the terminal's modes,
+  // for the caller to send before anything else.
+  std::string Take();
 
   // Writes `leaving` (what ends the program's screen), switches the
   // terminal's modes off and puts the tty back as it was found.
   void GiveBack(const std::string& leaving);
 
   // Ctrl+Z: the terminal given back (see GiveBack), the process stopped until
-  // it is continued, and the terminal taken again. The screen is the caller's.
-  void Suspend(const std::string& leaving);
+  // it is continued, and the terminal taken again (see Take). The screen is
+  // the caller's.
+  std::string Suspend(const std::string& leaving);
 
   // Given back for good: signals restore nothing more.
   void Release();

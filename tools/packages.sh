@@ -1,7 +1,7 @@
 # Debian packages Velomar needs; sourced by ./run and ./test.
 VELOMAR_BUILD_PACKAGES=(
   g++ cmake make pkg-config
-  libncurses-dev       # the terminal console
+  libncurses-dev       # the terminal console: terminfo (libtinfo) only
   libchafa-dev         # charts shown in the terminal
   libglib2.0-dev       # chafa's headers and pkg-config file need GLib's
   libcups2-dev         # the print queue

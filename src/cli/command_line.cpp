@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/settings.h"
 #include "core/app.h"
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 #include "platform/folder_lock.h"
 #include "platform/host.h"
 

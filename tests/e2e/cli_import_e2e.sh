@@ -45,9 +45,7 @@ grep -q "^morning ride.gpx: skipped, already there" "$VM_TMP/again.out" || vm_fa
 
 # The menu program shows the ride as if it had been typed.
 cd "$VM_WORK" || exit 1
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "View Rides"
 vm_keys v

@@ -35,10 +35,13 @@ int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord*
 // interrupted change is seen as recovery will leave it, without touching the
 // files, and when a writer commits while the files are read they are read
 // again, so the rides and lists never come from different changes. Writer
-// loads like start-up (missing list files created, backup copies kept). What
+// loads like start-up (missing list files created, backup copies kept).
+// Importer loads as Writer does but creates no file: a missing list reads as
+// the single entry until a save writes it, so a run that stores nothing
+// leaves the folder as it found it. What
 // the menu program shows as a notice while loading (a list over 199 items,
 // memory out) goes to `loadNotice` (may be null) instead of the screen.
-enum class JournalAccess { Reader, Writer };
+enum class JournalAccess { Reader, Writer, Importer };
 void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text));
 
 }  // namespace velomar

@@ -27,16 +27,22 @@ void TrackPart::AddPoint(double utc) {
 void TrackPart::AddPoint(double utc, double latitude, double longitude) {
   AddPoint(utc);
   if (!measured_) return;
-  if (segmentHasPosition_) {
-    // WGS84() is built once, thread-safely, and only read; the five-argument
-    // Inverse asks for the distance alone.
-    double step = 0;
-    GeographicLib::Geodesic::WGS84().Inverse(latitude_, longitude_, latitude, longitude, step);
-    steps_.push_back(step);
-  }
-  latitude_ = latitude;
-  longitude_ = longitude;
+  positions_.push_back({latitude, longitude, !segmentHasPosition_});
   segmentHasPosition_ = true;
+}
+
+// The geodesics in one run after the reading: the five-argument Inverse asks
+// for the distance alone; WGS84() is made once, thread-safely, and only read.
+template <typename F>
+void TrackPart::ForEachStep(F&& f) const {
+  const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+  for (size_t i = 1; i < positions_.size(); ++i) {
+    if (positions_[i].startsSegment) continue;
+    double step = 0;
+    wgs84.Inverse(positions_[i - 1].latitude, positions_[i - 1].longitude, positions_[i].latitude,
+                  positions_[i].longitude, step);
+    f(step);
+  }
 }
 
 namespace {
@@ -85,7 +91,7 @@ std::optional<Activity> DayRide(const Parts& parts) {
     a.distanceFromDevice = false;
     for (const TrackPart* p : parts) {
       if (!p->Measured()) return std::nullopt;
-      for (const double step : p->Steps()) a.distanceMetres += step;
+      p->ForEachStep([&](double step) { a.distanceMetres += step; });
     }
   }
 

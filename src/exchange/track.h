@@ -53,9 +53,10 @@ class TrackPart {
   bool Measured() const { return measured_; }
   bool HasPoints() const { return points_ > 0; }
   double Start() const { return start_; }
-  // Both in file order; the open segment's span comes in once StartSegment
-  // has closed it.
-  const std::vector<double>& Steps() const { return steps_; }
+  // The geodesic length between each two positions of a segment, in file order.
+  template <typename F>
+  void ForEachStep(F&& f) const;
+  // In file order; the open segment's span comes in once StartSegment has closed it.
   const std::vector<double>& Spans() const { return spans_; }
 
   // The device's totals: the sessions' (FIT) or the laps' (TCX); where they
@@ -72,9 +73,12 @@ class TrackPart {
   double segmentFirst_ = 0, segmentLast_ = 0;  // the open segment's earliest and latest time
   bool segmentHasPoint_ = false;
   bool segmentHasPosition_ = false;
-  double latitude_ = 0, longitude_ = 0;  // the open segment's last position
-  std::vector<double> steps_;            // geodesic lengths between positions, in file order
-  std::vector<double> spans_;            // each closed segment's span, in file order
+  struct Position {
+    double latitude, longitude;
+    bool startsSegment;
+  };
+  std::vector<Position> positions_;  // only where measured
+  std::vector<double> spans_;        // each closed segment's span, in file order
 };
 
 // The rides of a file's parts: those of the ride sports (with anySport, all but

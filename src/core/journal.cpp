@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "base/program_exit.h"
-#include "platform/files.h"
+#include "platform/file_change.h"
 
 namespace velomar {
 

@@ -21,7 +21,7 @@
 
 #include "base/program_exit.h"
 #include "core/app.h"
-#include "platform/files.h"
+#include "platform/file_change.h"
 #include "rides/ride_fixtures.h"
 
 namespace velomar {

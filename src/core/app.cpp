@@ -149,7 +149,12 @@ void StartUp(void (*openingScreen)()) {
 
   // Failed ride allocations already yield nullptr (AllocateRide), so there is
   // no memory policy to install.
-  RecoverInterruptedChange();
+  // A change record set aside is news the rider must not miss: it was not
+  // carried out, so the files are as its change found them.
+  if (const std::string warning = RecoverInterruptedChange(); !warning.empty()) {
+    ShowStandardScreen();
+    ShowCentredNotice("  " + warning + "  ");
+  }
   LoadLists();
   LoadRides();
 }

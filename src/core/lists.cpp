@@ -103,11 +103,11 @@ void SetListFileNames() {
   for (int kind = Bike; kind <= User2; ++kind) listFileNames[kind] = kFileNames[kind];
 }
 
-void ReadListFile(ListKind kind, std::string& overfullFile) {
+void ReadListFile(ListKind kind, std::string& overfullFile, const FileView* view) {
   AttributeList& list = attributeLists[kind];
   ListReader reader(list);
-  if (PlatformFileExists(listFileNames[kind])) {
-    InputFile file(listFileNames[kind]);
+  if (PlatformFileExists(listFileNames[kind], view)) {
+    InputFile file(listFileNames[kind], view);
     char chunk[4096];
     while (!reader.ended) {
       const size_t got = file.Read(chunk, sizeof chunk);

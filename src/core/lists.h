@@ -23,6 +23,7 @@ extern std::string listFileNames[8];     // set at start-up
 inline AttributeList& ListOf(ListKind kind) { return attributeLists[kind]; }
 
 class ReplacementFile;
+struct FileView;
 
 void SetListFileNames();
 void LoadLists();
@@ -31,8 +32,9 @@ void SaveList(const std::string& fileName, const std::string* items, int count);
 // The parts of loading and saving that the menu program and the command line
 // share (see journal.h). Reads the file of list `kind` into it; a missing file
 // reads as the single entry "Add New Option". When the file holds more than 199
-// items of the rider's own, `overfullFile` is set to its name.
-void ReadListFile(ListKind kind, std::string& overfullFile);
+// items of the rider's own, `overfullFile` is set to its name. Through `view`,
+// if given (see journal.h).
+void ReadListFile(ListKind kind, std::string& overfullFile, const FileView* view = nullptr);
 // Writes the file of `count` items, each ended by CR LF.
 void WriteListFile(ReplacementFile& file, const std::string* items, int count);
 

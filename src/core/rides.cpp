@@ -322,11 +322,11 @@ void LoadRides() {
   if (!ReadRideFile()) ReportOutOfMemory();
 }
 
-bool ReadRideFile() {
+bool ReadRideFile(const FileView* view) {
   FreeAllRides();
-  if (!PlatformFileExists(kRideFileName)) return true;
+  if (!PlatformFileExists(kRideFileName, view)) return true;
 
-  InputFile file(kRideFileName);
+  InputFile file(kRideFileName, view);
   const PrefaultFinished prefaultFinished;
   MakeRoomFor(static_cast<size_t>(file.Size() / kRideFileRecordSize));
   static uint8_t chunk[kRecordsPerChunk * kRideFileRecordSize];

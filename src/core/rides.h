@@ -109,11 +109,12 @@ void LoadRides();
 void SaveRides();
 
 class ReplacementFile;
+struct FileView;
 // The parts of LoadRides and SaveRides that the command line shares (see
 // journal.h). Builds the chain from the ride file, currentRide on the first
 // ride; false when memory ran out, and the rides that fitted form the chain,
-// currentRide on the last of them.
-bool ReadRideFile();
+// currentRide on the last of them. Through `view`, if given (see journal.h).
+bool ReadRideFile(const FileView* view = nullptr);
 // Writes every ride of the chain.
 void WriteRideFile(ReplacementFile& file);
 extern const char* const kOutOfMemoryText;  // the two notices of a load that ran out of memory

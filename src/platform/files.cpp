@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
 #include "base/program_exit.h"
 #include "platform/file_change.h"
 #include "platform/files_internal.h"
@@ -23,22 +25,45 @@ namespace velomar {
   throw RunTimeError(operation, file, std::strerror(error));
 }
 
-namespace {
-
 // A FIFO would hold the program in open() until some writer came; a device
 // like /dev/zero would be read without end. Neither is a journal.
 const char* const kNotARegularFile = "Not a regular file";
 
-void (*temporaryFileHook)(int fd) = nullptr;
+// A rider who keeps the journal elsewhere links the folder, not its files: a
+// file linked from another folder would be written there behind the back of
+// the lock, which only covers this folder.
+const char* const kLinkOutOfFolder =
+    "a link that leads out of the data folder; link the folder instead (--dir or VELOMAR_DIR may be a link)";
 
 // Ride and list names are plain ASCII, as DOS had them, so an ASCII case-blind
 // compare is the DOS rule. strcasecmp would follow the terminal's locale.
-bool SameNameIgnoringCase(const char* a, const char* b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
+
+bool ReadTemporaryFileName(const std::string& name, std::string& of, long& pid) {
+  // Read from the end: ".<of>.<pid>-<attempt>.tmp", digits only, no sign, no blank.
+  auto digitsBefore = [&](size_t end, size_t& start) {
+    start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9' && end - start < 10) --start;
+    return start < end && (start == 0 || name[start - 1] < '0' || name[start - 1] > '9');
+  };
+  if (name.size() < 9 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+  size_t attempt, owner;
+  if (!digitsBefore(name.size() - 4, attempt) || attempt < 2 || name[attempt - 1] != '-') return false;
+  if (!digitsBefore(attempt - 1, owner) || owner < 3 || name[owner - 1] != '.') return false;
+  of = name.substr(1, owner - 2);
+  pid = std::strtol(name.c_str() + owner, nullptr, 10);
+  return !of.empty() && pid > 0 && pid <= 0x7fffffffL;
+}
+
+namespace {
+
+void (*temporaryFileHook)(int fd) = nullptr;
 
 // Names in the directory the program works in.
 std::string FindInDirectory(const std::string& name) {
@@ -48,7 +73,7 @@ std::string FindInDirectory(const std::string& name) {
   bool foundIsDirectory = false;
   errno = 0;
   while (dirent* entry = readdir(dir)) {
-    if (!SameNameIgnoringCase(entry->d_name, name.c_str())) continue;
+    if (!SameNameIgnoringCase(entry->d_name, name)) continue;
     if (entry->d_name == name) {
       found = name;
       break;
@@ -80,19 +105,6 @@ std::string BackupName(const std::string& name, int n) {
   return stem + ext;
 }
 
-// The process id in what follows ".NAME." of a temporary file's name
-// ("<pid>-<attempt>.tmp"), or 0 when it does not read so.
-long TemporaryFileOwner(const char* rest) {
-  errno = 0;
-  char* end = nullptr;
-  const long pid = std::strtol(rest, &end, 10);
-  if (end == rest || errno != 0 || *end != '-') return 0;
-  const char* attempt = end + 1;
-  std::strtoul(attempt, &end, 10);
-  if (end == attempt || errno != 0 || std::strncmp(end, ".tmp", 4) != 0) return 0;
-  return pid;
-}
-
 bool SameContent(const std::string& a, const std::string& b) {
   InputFile fa(a), fb(b);
   // Static: a copy is kept when memory has run out, so the heap is not asked.
@@ -115,6 +127,28 @@ void RequireRegular(const struct stat& st, const std::string& name, const char* 
   throw RunTimeError(operation, name, kNotARegularFile);
 }
 
+int OpenRegularFile(const std::string& path, const std::string& shownName, const char* operation, bool allowDirectory,
+                    bool noFollow) {
+  // Looked at before opening, so that no device is ever opened; and again on
+  // what was opened, in case something else was put there meanwhile.
+  // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat sees it.
+  struct stat st;
+  if ((noFollow ? lstat(path.c_str(), &st) : stat(path.c_str(), &st)) == 0)
+    RequireRegular(st, shownName, operation, allowDirectory);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+  if (fd < 0) Fail(operation, shownName, errno);
+  try {
+    if (fstat(fd, &st) != 0) Fail(operation, shownName, errno);
+    RequireRegular(st, shownName, operation, allowDirectory);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(operation, shownName, errno);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  return fd;
+}
+
 // The directory part of a path ("." for a plain name) and the name in it.
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -126,12 +160,12 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Where a write to the directory entry `entry` really lands. A rider who keeps
-// the journal elsewhere and links Velomar.dat to it expects the saves to go
-// there: renaming a new file over the link would replace the link by a plain
-// file and leave the real journal behind, unchanged from then on. So a link is
-// followed, link by link, to the file it names, which need not exist yet.
-std::string WriteTarget(const std::string& entry) {
+namespace {
+
+bool IsDataFileName(const std::string& name) { return name.find('/') == std::string::npos; }
+
+// The file a link names, link by link, which need not exist yet.
+std::string FollowLinks(const std::string& entry) {
   std::string path = entry;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
@@ -152,11 +186,45 @@ std::string WriteTarget(const std::string& entry) {
   Fail("finding", entry, ELOOP);
 }
 
+// The name in the data folder that `path` (where a link led) is, or empty
+// when it is somewhere else. The folder is told by its identity, not by the
+// spelling of the path, so "../journal/x" and an absolute path count as well.
+std::string NameInDataFolder(const std::string& path) {
+  const std::string base = BaseOf(path);
+  if (base.empty() || base == "." || base == "..") return {};
+  if (path == base) return base;
+  struct stat folder, here;
+  if (stat(DirectoryOf(path).c_str(), &folder) != 0 || stat(".", &here) != 0) return {};
+  return folder.st_dev == here.st_dev && folder.st_ino == here.st_ino ? base : std::string();
+}
+
+}  // namespace
+
+// Where a write to the directory entry `entry` really lands. A rider who
+// links Velomar.dat to another file of the folder expects the saves to go
+// there: renaming a new file over the link would replace the link by a plain
+// file and leave the file it named behind, unchanged from then on. So a link
+// is followed to the file it names, which must be in the data folder.
+std::string WriteTarget(const std::string& entry, const char* operation) {
+  const std::string path = FollowLinks(entry);
+  if (!IsDataFileName(entry) || path == entry) return path;
+  const std::string name = NameInDataFolder(path);
+  if (!name.empty()) return name;
+  // A device or a FIFO is no data file wherever it is; that says more.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) RequireRegular(st, entry, operation, true);
+  throw RunTimeError(operation, entry, kLinkOutOfFolder);
+}
+
 // The program writes over a file only where it could have opened it for
 // writing: a journal or list the rider made read-only stays as it is, though
 // the rename of a replacement would not be stopped by the file's own mode.
+// Root passes every access check; a file nobody may write (chmod a-w) was
+// still marked read-only by its rider, so it stays as it is for root too.
 void RequireWritable(const std::string& path, const std::string& name, const char* operation) {
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) Fail(operation, name, errno);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) Fail(operation, name, EACCES);
 }
 
 void SyncDirectory(const std::string& directory, const std::string& forFile) {
@@ -182,15 +250,12 @@ void RemoveStaleTemporaryFiles(const std::string& directory, const std::string& 
   if (lstat(kChangeRecordName, &record) == 0) return;
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return;
-  const std::string prefix = "." + name + ".";
   std::vector<std::string> stale;
   while (dirent* entry = readdir(dir)) {
-    const std::string n = entry->d_name;
-    if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
-        n.compare(n.size() - 4, 4, ".tmp") != 0)
-      continue;
-    const long pid = TemporaryFileOwner(n.c_str() + prefix.size());
-    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(n);
+    std::string of;
+    long pid = 0;
+    if (!ReadTemporaryFileName(entry->d_name, of, pid) || of != name) continue;
+    if (pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
   }
   closedir(dir);
   for (const std::string& n : stale) unlink((directory == "." ? n : directory + "/" + n).c_str());
@@ -203,48 +268,50 @@ std::string FindFileName(const std::string& name) {
   return FindInDirectory(name);
 }
 
+namespace {
+
+// The view's word on `name`: null when the view leaves the file as it is.
+const FileView::Redirect* RedirectOf(const FileView* view, const std::string& name) {
+  if (view == nullptr) return nullptr;
+  for (const FileView::Redirect& r : view->redirects)
+    if (SameNameIgnoringCase(r.name, name)) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
 // A link whose file is gone names no file yet: the first write creates it.
-bool PlatformFileExists(const std::string& name) {
+bool PlatformFileExists(const std::string& name, const FileView* view) {
   const std::string found = FindFileName(name);
-  std::string path = found.empty() ? name : found;
-  if (viewAsRecovered && !PathAsRecovered(path)) return false;
+  const std::string entry = found.empty() ? name : found;
   struct stat st;
-  return (viewAsRecovered || !found.empty()) && stat(path.c_str(), &st) == 0;
+  if (const FileView::Redirect* r = RedirectOf(view, entry))
+    return !r->path.empty() && lstat(r->path.c_str(), &st) == 0;
+  if (found.empty()) return false;
+  std::string path;
+  try {
+    path = FollowLinks(entry);
+  } catch (const RunTimeError&) {
+    return false;  // a circle of links: the first write reports it
+  }
+  if (IsDataFileName(entry) && path != entry && NameInDataFolder(path).empty()) return true;
+  return stat(path.c_str(), &st) == 0;
 }
 
 // ---- reading -----------------------------------------------------------------
 
-InputFile::InputFile(const std::string& name) {
+InputFile::InputFile(const std::string& name, const FileView* view) {
   const std::string found = FindFileName(name);
   name_ = found.empty() ? name : found;
-  std::string path = name_;
-  if (viewAsRecovered && !PathAsRecovered(path)) Fail("opening", name_, ENOENT);
-  // Looked at before opening, since opening a FIFO waits for a writer; and
-  // again on what was opened, in case something else was put there meanwhile.
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) RequireRegular(st, name_, "opening", true);
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) Fail("opening", name_, errno);
-  if (fstat(fd_, &st) != 0) {
-    const int error = errno;
-    close(fd_);
-    fd_ = -1;
-    Fail("opening", name_, error);
+  std::string path;
+  if (const FileView::Redirect* r = RedirectOf(view, name_)) {
+    if (r->path.empty()) Fail("opening", name_, ENOENT);
+    path = r->path;
+  } else {
+    path = WriteTarget(name_, "opening");
   }
-  try {
-    RequireRegular(st, name_, "opening", true);
-  } catch (...) {
-    close(fd_);
-    fd_ = -1;
-    throw;
-  }
-  const int flags = fcntl(fd_, F_GETFL);
-  if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    close(fd_);
-    fd_ = -1;
-    Fail("opening", name_, error);
-  }
+  // A data file's links were followed just now, and only into the folder.
+  fd_ = OpenRegularFile(path, name_, "opening", true, IsDataFileName(name_));
 }
 
 InputFile::~InputFile() {
@@ -285,9 +352,11 @@ void InputFile::Close() {
 ReplacementFile::ReplacementFile(const std::string& name) {
   const std::string found = FindFileName(name);
   name_ = found.empty() ? name : found;
-  target_ = WriteTarget(name_);
+  target_ = WriteTarget(name_, "replacing");
   directory_ = DirectoryOf(target_);
-  const std::string base = BaseOf(target_);
+  // A data file's temporary file is named after the file itself, so a change
+  // record can name it by a pattern; a link's file is in the same folder.
+  const std::string base = IsDataFileName(name_) ? name_ : BaseOf(target_);
   // A replaced file keeps its permissions and, where allowed, its owner; a new
   // one gets those the umask allows.
   struct stat old;
@@ -339,6 +408,8 @@ void ReplacementFile::Abandon() {
 }
 
 void ReplacementFile::Flush() {
+  crc_ = static_cast<uint32_t>(crc32_z(crc_, buffer_, used_));
+  written_ += used_;
   size_t done = 0;
   while (done < used_) {
     const ssize_t n = write(fd_, buffer_ + done, used_ - done);
@@ -400,7 +471,7 @@ void ReplacementFile::Seal() {
 std::string ErasureTarget(const std::string& name, std::string& found) {
   found = FindFileName(name);
   if (found.empty()) return {};
-  std::string target = WriteTarget(found);
+  std::string target = WriteTarget(found, "erasing");
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/program_exit.h"
+#include "base/shown_text.h"
 #include "cli/command_line.h"
 #include "core/app.h"
 #include "help/help.h"
@@ -33,7 +34,7 @@ int RunMenuProgram() {
   std::string error;
   std::unique_ptr<CursesConsole> console = CursesConsole::Open(kStandardInputFd, kStandardOutputFd, {}, &error);
   if (!console) {
-    std::fprintf(stderr, "velomar: %s\n", error.c_str());
+    std::fprintf(stderr, "velomar: %s\n", ShownText(error).c_str());
     return kNoTerminalExitCode;
   }
   SetConsole(console.get());
@@ -50,12 +51,13 @@ int RunMenuProgram() {
     return e.code;
   } catch (const RunTimeError& e) {
     console->Restore();
-    std::fprintf(stderr, "\nVelomar run-time error while %s \"%s\": %s\n", e.operation.c_str(), e.file.c_str(),
-                 e.reason.c_str());
+    // The file and the reason may come from outside: never a raw control byte.
+    std::fprintf(stderr, "\nVelomar run-time error while %s \"%s\": %s\n", ShownText(e.operation).c_str(),
+                 ShownText(e.file).c_str(), ShownText(e.reason).c_str());
     return kRunTimeErrorExitCode;
   } catch (const std::exception& e) {
     console->Restore();
-    std::fprintf(stderr, "\nVelomar run-time error: %s\n", e.what());
+    std::fprintf(stderr, "\nVelomar run-time error: %s\n", ShownText(e.what()).c_str());
     return kRunTimeErrorExitCode;
   } catch (...) {
     // Left to the runtime, this would end in abort() with the terminal still ours.

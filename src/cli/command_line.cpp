@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "base/program_exit.h"
+#include "base/shown_text.h"
 #include "cli/commands.h"
 #include "core/app.h"
 #include "platform/console_curses.h"
@@ -20,6 +22,7 @@ const char* const kUsageText =
     "       velomar [--dir DIR] import [OPTIONS] FILE...\n"
     "       velomar [--dir DIR] export [--format csv|json] [--output FILE]\n"
     "       velomar [--dir DIR] summary [--by GROUP] [--from DATE] [--to DATE] [--format text|csv]\n"
+    "       velomar [--dir DIR] recover [--discard]\n"
     "       velomar --help | --version\n"
     "\n"
     "Velomar, a ride journal for cyclists. The journal is the folder DIR (--dir, else the\n"
@@ -49,6 +52,12 @@ const char* const kUsageText =
     "           (YYYY-MM-DD or MM/DD/YY)\n"
     "  --format text|csv  aligned text (default) or CSV with the header\n"
     "           group,rides,miles,minutes,mph\n"
+    "\n"
+    "recover  shows a change of several files that was cut short and could not be\n"
+    "         finished (the record .Velomar.change): what it would change and how each\n"
+    "         of its files stands. The next import or start finishes a change that can be.\n"
+    "  --discard  gives the change up: says what it would have changed, sets the\n"
+    "           record aside and leaves the files as they are\n"
     "\n"
     "Exit codes: 0 done; 3 run-time error (a file could not be read or written);\n"
     "4 the menu program has no terminal; 64 wrong usage; 65 a file was refused\n"
@@ -105,6 +114,12 @@ CLI::App* AddSummaryCommand(CLI::App& app, TypedOptions& typed) {
   return summary;
 }
 
+CLI::App* AddRecoverCommand(CLI::App& app, CommandLine& line) {
+  CLI::App* recover = app.add_subcommand("recover");
+  recover->add_flag("--discard", line.discard);
+  return recover;
+}
+
 void TakeImport(const CLI::App& import, const TypedOptions& typed, CommandLine& line) {
   line.command = Command::Import;
   for (int kind = Bike; kind <= User2; ++kind)
@@ -149,6 +164,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::App* import = AddImportCommand(app, typed, line);
   CLI::App* exportCommand = AddExportCommand(app, typed);
   CLI::App* summary = AddSummaryCommand(app, typed);
+  CLI::App* recover = AddRecoverCommand(app, line);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -176,6 +192,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TakeExport(*exportCommand, typed, line);
   } else if (summary->parsed()) {
     TakeSummary(*summary, typed, line);
+  } else if (recover->parsed()) {
+    line.command = Command::Recover;
   }
   return line;
 }
@@ -189,9 +207,15 @@ std::string FromCallersFolder(const std::string& name, const std::string& caller
   return callersFolder + "/" + name;
 }
 
+// Every text of a message that may come from outside (names, option values,
+// reasons quoted from the system or a library) goes through ShownText.
 void ReportRunTimeError(const RunTimeError& e) {
-  std::fprintf(stderr, "Velomar run-time error while %s \"%s\": %s\n", e.operation.c_str(), e.file.c_str(),
-               e.reason.c_str());
+  std::fprintf(stderr, "Velomar run-time error while %s \"%s\": %s\n", ShownText(e.operation).c_str(),
+               ShownText(e.file).c_str(), ShownText(e.reason).c_str());
+}
+
+void ReportUsageError(const UsageError& e) {
+  std::fprintf(stderr, "velomar: %s\n%s\n", ShownText(e.reason).c_str(), kTryHelp);
 }
 
 int RunInFolder(CommandLine& line, int (*menuProgram)()) {
@@ -211,12 +235,14 @@ int RunInFolder(CommandLine& line, int (*menuProgram)()) {
   // Only a writer locks: export and summary read a journal that a writer
   // replaces file by file, atomically, and the reader re-reads a change
   // caught half-way, so they can run beside the menu program.
-  const bool writes = line.command == Command::Menu || (line.command == Command::Import && !line.dryRun);
+  const bool writes = line.command == Command::Menu || (line.command == Command::Import && !line.dryRun) ||
+                      (line.command == Command::Recover && line.discard);
   std::optional<FolderLock> lock;
   if (writes) {
     lock.emplace(".");
     if (!lock->Held()) {
-      std::fprintf(stderr, "velomar: Velomar is already open in %s; close it there first\n", shownFolder.c_str());
+      std::fprintf(stderr, "velomar: Velomar is already open in %s; close it there first\n",
+                   ShownText(shownFolder).c_str());
       return kExitFolderInUse;
     }
   }
@@ -226,6 +252,7 @@ int RunInFolder(CommandLine& line, int (*menuProgram)()) {
     case Command::Import: return ImportCommand(line, streams);
     case Command::Export: return ExportCommand(line, streams);
     case Command::Summary: return SummaryCommand(line, streams);
+    case Command::Recover: return RecoverCommand(line, streams);
     default: return 0;
   }
 }
@@ -238,7 +265,7 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "velomar: %s\n%s\n", e.reason.c_str(), kTryHelp);
+    ReportUsageError(e);
     return kExitUsage;
   }
   if (line.command == Command::Help) {
@@ -252,14 +279,17 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
   try {
     return RunInFolder(line, menuProgram);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "velomar: %s\n%s\n", e.reason.c_str(), kTryHelp);
+    ReportUsageError(e);
     return kExitUsage;
   } catch (const RunTimeError& e) {
     ReportRunTimeError(e);
     return kRunTimeErrorExitCode;
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) {
     // Memory out on a huge file, above all: a run-time error like any other.
-    std::fprintf(stderr, "Velomar run-time error: %s\n", e.what());
+    std::fprintf(stderr, "Velomar run-time error: out of memory\n");
+    return kRunTimeErrorExitCode;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Velomar run-time error: %s\n", ShownText(e.what()).c_str());
     return kRunTimeErrorExitCode;
   }
 }

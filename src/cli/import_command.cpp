@@ -1,11 +1,14 @@
 // velomar import: rides from bike computers and exported journals, added as
 // the ride form would add them, all saved in one change at the end.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "base/program_exit.h"
+#include "base/shown_text.h"
 #include "cli/commands.h"
 #include "cli/import_rules.h"
 #include "core/journal.h"
@@ -23,14 +26,6 @@ const char* const kListNames[8] = {"", "Bike", "Start", "Finish", "Route", "Weat
 
 std::FILE* noticeStream = stderr;
 void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velomar: %s\n", text.c_str()); }
-
-// A file name as it may be printed: a name can hold any byte but '/' and NUL,
-// and a control character printed raw would be a command to the terminal.
-std::string ShownName(const std::string& name) {
-  std::string shown;
-  for (const char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-  return shown;
-}
 
 // The name a file is shown by: as the user gave it, not as it was made absolute.
 struct ImportFile {
@@ -215,7 +210,11 @@ void PrintOutcome(const ImportFile& file, const FileOutcome& outcome, bool dryRu
     std::fprintf(out, "%s: %s %d ride%s, skipped %d already there\n", file.shown.c_str(), verb, outcome.imported,
                  outcome.imported == 1 ? "" : "s", outcome.skipped);
   }
-  std::fflush(out);
+  // A report that does not reach its file (a full disk) fails the run before
+  // anything is saved, as any failed write does.
+  errno = 0;
+  if (std::fflush(out) != 0 || std::ferror(out) != 0)
+    throw RunTimeError("writing", "standard output", errno != 0 ? std::strerror(errno) : "the output was refused");
 }
 
 void SaveChangedListsAndRides(const bool listsChanged[8]) {
@@ -235,12 +234,12 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   if (line.dryRun) {
     LoadJournal(JournalAccess::Reader, PrintLoadNotice);
   } else {
-    RecoverInterruptedChange();
+    if (const std::string warning = RecoverInterruptedChange(); !warning.empty()) PrintLoadNotice(ShownText(warning));
     LoadJournal(JournalAccess::Writer, PrintLoadNotice);
   }
 
   std::vector<ImportFile> files;
-  for (size_t i = 0; i < line.files.size(); ++i) files.push_back({ShownName(line.files[i]), line.paths[i]});
+  for (size_t i = 0; i < line.files.size(); ++i) files.push_back({ShownText(line.files[i]), line.paths[i]});
 
   RideKeys stored = KeysOfStoredRides();
   bool listsChanged[8] = {};
@@ -258,7 +257,7 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
     } catch (const RideRefused& e) {
       anyRefused = true;
       progress.Clear();
-      std::fprintf(streams.err, "velomar: %s: refused: %s\n", file.shown.c_str(), e.reason.c_str());
+      std::fprintf(streams.err, "velomar: %s: refused: %s\n", file.shown.c_str(), ShownText(e.reason).c_str());
     }
   }
   progress.Clear();

@@ -47,7 +47,8 @@ void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::st
   // a command would export, sum up or save a part as if it were the whole.
   if (!ReadRideFile(view)) {
     FreeAllRides();
-    throw RunTimeError("reading", kRideFileName, "not all of its rides fit in memory; nothing was done");
+    throw RunTimeError("reading", kRideFileName,
+                       "it holds more rides than this run can hold in memory; nothing was done");
   }
 }
 

@@ -65,6 +65,9 @@ TEST(ParseCommandLine, AcceptsEachCommandWithItsOptions) {
                 c.to == "12/31/16";
        }},
       {"summary --by user2", [](const CommandLine& c) { return c.groupList == User2; }},
+      {"recover", [](const CommandLine& c) { return c.command == Command::Recover && !c.discard; }},
+      {"--dir j recover --discard",
+       [](const CommandLine& c) { return c.command == Command::Recover && c.discard && c.dir == "j"; }},
   };
   for (const Accepted& k : cases) {
     SCOPED_TRACE(k.args);
@@ -103,6 +106,8 @@ TEST(ParseCommandLine, RefusesBadUsageWithOneLineNamingTheFault) {
       // --dir belongs before the command.
       {"import --dir j x.fit", "--dir"},
       {"export import", "import"},
+      {"recover --force", "--force"},
+      {"recover now", "now"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.args);
@@ -121,6 +126,8 @@ TEST(UsageText, NamesEveryCommandAndOption) {
   for (const char* word : {"import",
                            "export",
                            "summary",
+                           "recover",
+                           "--discard",
                            "--dir",
                            "VELOMAR_DIR",
                            "--bike",

@@ -306,8 +306,15 @@ bool IsRegularFile(const std::string& path) {
 
 const char* const kFinishing = "finishing the change of";
 
+// Where a step's data file is: as the folder spells it (the record may have
+// another spelling of the name), through its links.
+std::string TargetOf(const ChangeStep& step) {
+  const std::string found = FindFileName(step.target);
+  return WriteTarget(found.empty() ? step.target : found, kFinishing);
+}
+
 StepSurvey SurveyErasure(const ChangeStep& step) {
-  const std::string target = WriteTarget(step.target, kFinishing);
+  const std::string target = TargetOf(step);
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) return {step, StepState::Done, "erased already"};
   if (!S_ISREG(st.st_mode)) return {step, StepState::Missing, "not a regular file"};
@@ -316,7 +323,7 @@ StepSurvey SurveyErasure(const ChangeStep& step) {
 
 StepSurvey SurveyStep(const ChangeStep& step, int version) {
   if (step.temporary.empty()) return SurveyErasure(step);
-  const std::string target = WriteTarget(step.target, kFinishing);
+  const std::string target = TargetOf(step);
   const bool waiting = IsRegularFile(step.temporary);
   if (version == 1) {
     if (waiting) return {step, StepState::Waiting, "new content waiting in " + step.temporary};
@@ -362,8 +369,7 @@ void ApplyChange(const std::vector<Move>& moves, bool committing) {
 std::vector<Move> MovesOf(const ChangeSurvey& survey) {
   std::vector<Move> moves;
   for (const StepSurvey& s : survey.steps)
-    if (s.state == StepState::Waiting)
-      moves.push_back({s.step.temporary, WriteTarget(s.step.target, kFinishing), s.step.target});
+    if (s.state == StepState::Waiting) moves.push_back({s.step.temporary, TargetOf(s.step), s.step.target});
   return moves;
 }
 

@@ -12,7 +12,7 @@ man=$dest/usr/share/man/man1/velomar.1
 "$dest/usr/bin/velomar" --version | grep -q "^Velomar Version" || { echo "the installed binary does not run"; exit 1; }
 # The page as a reader sees it, without roff escapes.
 text=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$man")
-for word in import export summary --dir VELOMAR_DIR --help --version --bike --start --finish --route --weather \
+for word in import export summary recover --discard .Velomar.change --dir VELOMAR_DIR --help --version --bike --start --finish --route --weather \
   --user1 --user2 --dry-run --format --output --by --from --to csv json text year month TZ \
   Velomar.dat Bike.VM Starts.VM Finishes.VM Routes.VM Weather.VM User1.VM User2.VM \
   "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse" \

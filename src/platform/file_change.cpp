@@ -473,8 +473,9 @@ void FileChange::Commit() {
   // power cut must not leave a record whose new content is nowhere.
   for (auto& file : files_) SyncDirectory(file->directory_, file->name_);
   ChangeStepDone(0);
-  struct stat st;
-  if (lstat(kChangeRecordName, &st) == 0) Fail("writing", kChangeRecordName, EEXIST);
+  // Another spelling of the record's name would take the record, and recovery
+  // looks for this one only.
+  if (!FindFileName(kChangeRecordName).empty()) Fail("writing", kChangeRecordName, EEXIST);
   ChangeRecord record{2, {}};
   std::vector<Move> moves;
   for (auto& file : files_) {

@@ -40,7 +40,7 @@ void Put(const fs::path& path, const std::string& bytes) {
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path rel = fs::relative(it->path(), root);
+    const fs::path rel = it->path().lexically_relative(root);
     const fs::file_status st = it->symlink_status();
     if (fs::is_symlink(st))
       tree[rel] = "link " + fs::read_symlink(it->path()).string();

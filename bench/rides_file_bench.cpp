@@ -1,13 +1,15 @@
-// Loading and saving ride files of 1,000,000 and 10,000,000 rides, side by
-// side with reading and writing the same bytes raw (64 KiB blocks, as cat
-// reads; the raw write is synced like a save) and with a whole run of cat.
-// Counters: the times in ms, the load's ratio to each raw read, and the
-// resident memory the loaded chain takes per ride. The benchmark's own time
-// column also counts making the file and the processes; the counters do not. BM_AllocationFloor times the
-// allocations alone, the part of a load no file format changes;
-// BM_InsertNewestRide adds a ride dated after all others to the loaded chain.
+// Loading and saving ride files of 100,000 rides (a few riders' lifetimes) and
+// 1,000,000, side by side with reading and writing the same bytes raw (64 KiB
+// blocks, as cat reads; the raw write is synced like a save) and with a whole
+// run of cat. Counters: the times in ms, the load's ratio to each raw read,
+// and the resident memory the loaded chain takes per ride. The benchmark's own
+// time column also counts making the file and the processes; the counters do
+// not. BM_AllocationFloor times the allocations alone, the part of a load no
+// file format changes; BM_InsertNewestRide adds a ride dated after all others
+// to the loaded chain.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@ namespace velomar {
 namespace {
 
 constexpr long kMillion = 1000000;
+constexpr long kLifetimes = 100000;
 
 SilentConsole console;
 std::vector<char> expectedBytes;  // the file's bytes, for the save benchmark only
@@ -70,6 +73,9 @@ void Prepare(long rides, bool withBytes = false) {
   std::ofstream(kRideFileName, std::ios::binary)
       .write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
   if (!keepBytes) std::vector<char>().swap(fileBytes);
+  // Freed memory the heap kept would be met by the loads' children, its pages
+  // already there and copied on the first write, instead of a fresh heap's.
+  malloc_trim(0);
 }
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -125,20 +131,7 @@ long ResidentBytes() {
 struct LoadFigures {
   double ms, residentPerRide;
   long rides;
-  double largePageShare;  // of the resident memory the load added
 };
-
-// Memory of the process held in large pages. Whether the kernel had them
-// ready decides most of a load's time, so each figure says how it went.
-long LargePageBytes() {
-  long kb = 0;
-  std::FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
-  char line[256];
-  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "AnonHugePages: %ld kB", &kb) == 1) break;
-  if (f) std::fclose(f);
-  return kb * 1024;
-}
 
 // Only the allocations: one AllocateRide per ride, linked, no file: the floor
 // of any load that keeps one record per ride.
@@ -155,12 +148,11 @@ LoadFigures LoadInAFreshProcess(void (*load)() = LoadRides) {
   if (pipe(result) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
-    const long residentBefore = ResidentBytes(), largeBefore = LargePageBytes();
+    const long residentBefore = ResidentBytes();
     auto t0 = std::chrono::steady_clock::now();
     load();
     auto t1 = std::chrono::steady_clock::now();
-    const double added = double(ResidentBytes() - residentBefore);
-    LoadFigures f{Ms(t1 - t0), added / double(preparedRides), 0, double(LargePageBytes() - largeBefore) / added};
+    LoadFigures f{Ms(t1 - t0), double(ResidentBytes() - residentBefore) / double(preparedRides), 0};
     for (RideRecord* r = firstRide; r != nullptr; r = r->nextRide) ++f.rides;
     if (write(result[1], &f, sizeof f) != sizeof f) _exit(1);
     _exit(0);
@@ -181,13 +173,12 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Figures are medians: now and then the kernel stops a load to gather free
-// memory into large pages, and a mean would smear that over every run; the
-// slowest load is shown beside them.
+// Figures are medians, so a load the machine held up now and then is not
+// smeared over every run; the slowest load is shown beside them.
 void BM_LoadRides(benchmark::State& state) {
   const long rides = state.range(0);
   Prepare(rides);
-  std::vector<double> raw, cat, loads, large;
+  std::vector<double> raw, cat, loads;
   LoadFigures f{};
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
@@ -198,7 +189,6 @@ void BM_LoadRides(benchmark::State& state) {
     f = LoadInAFreshProcess();
     if (f.rides != rides) state.SkipWithError("not every ride loaded");
     loads.push_back(f.ms);
-    large.push_back(f.largePageShare);
   }
   state.counters["raw_read_ms"] = Median(raw);
   state.counters["cat_ms"] = Median(cat);
@@ -207,10 +197,9 @@ void BM_LoadRides(benchmark::State& state) {
   state.counters["load_per_cat"] = Median(loads) / Median(cat);
   state.counters["slowest_load_ms"] = *std::max_element(loads.begin(), loads.end());
   state.counters["rss_bytes_per_ride"] = f.residentPerRide;
-  state.counters["large_pages"] = Median(large);
 }
-BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(kMillion)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(10 * kMillion)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(kLifetimes)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRides)->ArgName("rides")->Arg(kMillion)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_AllocationFloor(benchmark::State& state) {
   const long rides = state.range(0);
@@ -227,8 +216,8 @@ void BM_AllocationFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocationFloor)
     ->ArgName("rides")
+    ->Arg(kLifetimes)
     ->Arg(kMillion)
-    ->Arg(10 * kMillion)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
@@ -247,7 +236,7 @@ void BM_InsertNewestRide(benchmark::State& state) {
   }
   FreeAllRides();
 }
-BENCHMARK(BM_InsertNewestRide)->ArgName("rides")->Arg(kMillion)->Arg(10 * kMillion)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_InsertNewestRide)->ArgName("rides")->Arg(kLifetimes)->Arg(kMillion)->Unit(benchmark::kNanosecond);
 
 void BM_SaveRides(benchmark::State& state) {
   Prepare(state.range(0), true);
@@ -276,12 +265,7 @@ void BM_SaveRides(benchmark::State& state) {
   std::filesystem::remove("raw.dat");
   FreeAllRides();
 }
-BENCHMARK(BM_SaveRides)
-    ->ArgName("rides")
-    ->Arg(kMillion)
-    ->Arg(10 * kMillion)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRides)->ArgName("rides")->Arg(kLifetimes)->Arg(kMillion)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@ VELOMAR_BUILD_PACKAGES=(
   libcups2-dev         # the print queue
   libpng-dev zlib1g-dev
   libcli11-dev         # the command line: options and commands
+  libinih-dev          # the rider's config file (units, dates)
   hershey-fonts-data   # stroke font, compiled in at build time
   console-setup-linux  # 8 x 8 bitmap font, compiled in at build time
   libpugixml-dev       # GPX and TCX files

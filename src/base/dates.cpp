@@ -186,10 +186,12 @@ DayNumber DayNumberOfDate(const SystemDate& date) {
   return TextToDayNumber(DateText(date.day, date.month, date.year, MMDDYY), MMDDYY);
 }
 
-std::string DateInWords(const SystemDate& date) {
-  const char* weekday = kDayNames[((date.dayOfWeek % 7) + 7) % 7];
-  const char* month = date.month >= 1 && date.month <= 12 ? kMonthNames[date.month - 1] : "";
-  return std::string(weekday) + " " + month + " " + std::to_string(date.day) + ", " + std::to_string(date.year);
+std::string DateInWords(const SystemDate& date, bool dayFirst) {
+  const std::string weekday = kDayNames[((date.dayOfWeek % 7) + 7) % 7];
+  const std::string month = date.month >= 1 && date.month <= 12 ? kMonthNames[date.month - 1] : "";
+  const std::string day = std::to_string(date.day), year = std::to_string(date.year);
+  if (dayFirst) return weekday + " " + day + " " + month + " " + year;
+  return weekday + " " + month + " " + day + ", " + year;
 }
 
 }  // namespace velomar

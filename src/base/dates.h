@@ -34,7 +34,8 @@ struct SystemDate {
   int dayOfWeek;  // 0 Sunday .. 6 Saturday
 };
 DayNumber DayNumberOfDate(const SystemDate& date);
-std::string DateInWords(const SystemDate& date);  // e.g. "Saturday December 19, 1992"
+// "Saturday December 19, 1992"; with the day first "Saturday 19 December 1992".
+std::string DateInWords(const SystemDate& date, bool dayFirst = false);
 
 std::string DigitsOnly(const std::string& text);
 int16_t DayFromText(const std::string& text, DateFormat format);

@@ -14,16 +14,6 @@ constexpr uint64_t kHiddenBit = uint64_t{1} << kFractionBits;
 
 }  // namespace
 
-double Real6ToDouble(const Real6& value) {
-  const uint8_t* b = value.bytes;
-  if (b[0] == 0) return 0.0;
-  const uint64_t fraction =
-      uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 | uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7fu} << 32;
-  // A 40-bit mantissa and an exponent of -128..126 are exact in a double.
-  const double magnitude = std::ldexp(static_cast<double>(kHiddenBit + fraction), b[0] - kBias - kFractionBits);
-  return (b[5] & 0x80) ? -magnitude : magnitude;
-}
-
 Real6 DoubleToReal6(double value) {
   if (value == 0.0) return {};
   if (!std::isfinite(value)) throw RunTimeError("storing", "a number", "floating-point overflow");

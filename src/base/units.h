@@ -3,6 +3,8 @@
 // day numbers whatever the setting, so a journal reads the same in any.
 #pragma once
 
+#include "base/dates.h"
+
 namespace velomar {
 
 enum class DistanceUnit { Miles, Km };
@@ -21,5 +23,14 @@ inline constexpr double kKmPerMile = 1.609344;  // exact, by definition
 
 inline double KmFromMiles(double miles) { return miles * kKmPerMile; }
 inline double MilesFromKm(double km) { return km / kKmPerMile; }
+
+// What the menu program shows of the setting in force.
+inline bool InKm() { return displaySettings.unit == DistanceUnit::Km; }
+// A stored distance (or a speed in miles an hour) in the unit shown.
+inline double ShownDistance(double miles) { return InKm() ? KmFromMiles(miles) : miles; }
+// One of a text's two wordings: the original's miles, or kilometres.
+inline const char* UnitText(const char* miles, const char* km) { return InKm() ? km : miles; }
+// The layout of every ride date shown and typed: MM/DD/YY or DD/MM/YY.
+inline DateFormat RideDateFormat() { return displaySettings.dates == DateOrder::Dmy ? DDMMYY : MMDDYY; }
 
 }  // namespace velomar

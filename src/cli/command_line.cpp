@@ -10,6 +10,7 @@
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
+#include "cli/settings.h"
 #include "core/app.h"
 #include "platform/console_curses.h"
 #include "platform/folder_lock.h"
@@ -24,10 +25,20 @@ const char* const kUsageText =
     "       velomar [--dir DIR] summary [--by GROUP] [--from DATE] [--to DATE] [--format text|csv]\n"
     "       velomar [--dir DIR] recover [--discard]\n"
     "       velomar --help | --version\n"
+    "Before the command, like --dir, for the menu program and every command:\n"
+    "       [--units km|miles] [--dates mdy|dmy]\n"
     "\n"
     "Velomar, a ride journal for cyclists. The journal is the folder DIR (--dir, else the\n"
     "environment variable VELOMAR_DIR, else the current folder). FILE arguments are taken\n"
     "from the folder velomar was started in.\n"
+    "\n"
+    "--units  distances and speeds in km and km/h, or in miles and mph\n"
+    "--dates  dates shown and typed as MM/DD/YY (mdy) or as DD/MM/YY (dmy)\n"
+    "         Without the option, the environment variable VELOMAR_UNITS or VELOMAR_DATES\n"
+    "         decides, else the line \"units = km\" or \"dates = dmy\" of the config file\n"
+    "         $XDG_CONFIG_HOME/velomar/config (else ~/.config/velomar/config; a line\n"
+    "         starting with # is a comment), else miles and mdy. A journal's files are the\n"
+    "         same in every setting: distances are kept in miles.\n"
     "\n"
     "import   adds rides from bike computer files (FIT activities, GPX tracks, TCX\n"
     "         activities: one ride each) and from CSV files as export writes them (one\n"
@@ -81,7 +92,7 @@ std::string FirstLine(const std::string& text) {
 
 // The options as typed, before they are checked and taken into the CommandLine.
 struct TypedOptions {
-  std::string dir;
+  std::string dir, units, dates;
   std::string attributes[8];
   std::string exportFormat = "csv", output;
   std::string by = "year", summaryFormat = "text", from, to;
@@ -160,6 +171,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::App app{"Velomar, a ride journal for cyclists", "velomar"};
   app.require_subcommand(0, 1);
   app.add_option("--dir", typed.dir)->type_name("DIR");
+  app.add_option("--units", typed.units)->type_name("km|miles");
+  app.add_option("--dates", typed.dates)->type_name("mdy|dmy");
   app.add_flag_callback("--version", [] { throw VersionAsked{}; });
   CLI::App* import = AddImportCommand(app, typed, line);
   CLI::App* exportCommand = AddExportCommand(app, typed);
@@ -186,6 +199,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (typed.dir.empty()) throw UsageError{"--dir: the folder name is empty"};
     line.dir = typed.dir;
   }
+  if (app.count("--units") > 0) line.units = typed.units;
+  if (app.count("--dates") > 0) line.dates = typed.dates;
   if (import->parsed()) {
     TakeImport(*import, typed, line);
   } else if (exportCommand->parsed()) {
@@ -277,6 +292,7 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
     return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
   }
   try {
+    displaySettings = ResolveDisplaySettings(GatherSettingSources(line));
     return RunInFolder(line, menuProgram);
   } catch (const UsageError& e) {
     ReportUsageError(e);

@@ -22,7 +22,8 @@ enum class SummaryGrouping { Year, Month, List };
 // NOLINTNEXTLINE(bugprone-reserved-identifier): __i0 is the loop of the copy the compiler writes for attributes.
 struct CommandLine {
   Command command = Command::Menu;
-  std::optional<std::string> dir;  // --dir; otherwise VELOMAR_DIR, otherwise the current folder
+  std::optional<std::string> dir;           // --dir; otherwise VELOMAR_DIR, otherwise the current folder
+  std::optional<std::string> units, dates;  // --units, --dates as typed (checked with the other sources)
   // import
   std::optional<std::string> attributes[8];  // by ListKind, as typed (UTF-8)
   bool dryRun = false;

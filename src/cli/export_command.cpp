@@ -1,13 +1,17 @@
 // velomar export: every ride in date order as CSV or JSON, for spreadsheets,
 // scripts and other ride tools.
 #include <algorithm>
-#include <iostream>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <streambuf>
 #include <vector>
 
 #include "base/program_exit.h"
+#include "base/units.h"
 #include "cli/commands.h"
 #include "core/journal.h"
 #include "core/lists.h"
@@ -21,147 +25,252 @@ namespace velomar {
 namespace {
 
 std::FILE* noticeStream = stderr;
-void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velomar: %s\n", text.c_str()); }
+bool loadRanOutOfMemory = false;
 
-// The writers stream into an ostream; a file named by --output is replaced
-// whole, so a reader never finds half an export there.
-class ReplacementBuffer : public std::streambuf {
- public:
-  explicit ReplacementBuffer(ReplacementFile& file) : file_(file) {}
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
+void PrintLoadNotice(const std::string& text) {
+  if (text == Trimmed(kOutOfMemoryText)) loadRanOutOfMemory = true;
+  std::fprintf(noticeStream, "velomar: %s\n", text.c_str());
+}
+
+// The writers stream into an ostream; its buffer hands the bytes on and throws
+// the RunTimeError of a failed write, which the stream lets through (its
+// exceptions include badbit).
+class OutputBuffer : public std::streambuf {
  protected:
+  virtual void Put(const char* bytes, size_t size) = 0;
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    file_.Write(s, static_cast<size_t>(n));
+    Put(s, static_cast<size_t>(n));
     return n;
   }
   int_type overflow(int_type c) override {
     if (c != traits_type::eof()) {
       const char ch = traits_type::to_char_type(c);
-      file_.Write(&ch, 1);
+      Put(&ch, 1);
     }
     return traits_type::not_eof(c);
   }
+};
+
+// A file named by --output is replaced whole, so a reader never finds half an
+// export there, and a failed export leaves the old file as it was.
+class ReplacementBuffer : public OutputBuffer {
+ public:
+  explicit ReplacementBuffer(ReplacementFile& file) : file_(file) {}
+
+ protected:
+  void Put(const char* bytes, size_t size) override { file_.Write(bytes, size); }
 
  private:
   ReplacementFile& file_;
 };
 
-// The chain is in date order as every writer keeps it; a file put together by
-// other means is put in order here, rides of one date keeping theirs.
-std::vector<const RideRecord*> RidesInDateOrder() {
-  std::vector<const RideRecord*> rides;
-  bool ordered = true;
-  for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) {
-    if (!rides.empty() && rides.back()->rideDate > r->rideDate) ordered = false;
-    rides.push_back(r);
+// Standard output (or the stream a test hands in): a closed or full one ends
+// the export with the system's reason.
+class StreamBuffer : public OutputBuffer {
+ public:
+  StreamBuffer(std::FILE* out, std::string name) : out_(out), name_(std::move(name)) {}
+  void Finish() {
+    errno = 0;
+    if (std::fflush(out_) != 0 || std::ferror(out_)) Fail();
   }
-  if (!ordered)
-    std::stable_sort(rides.begin(), rides.end(),
-                     [](const RideRecord* a, const RideRecord* b) { return a->rideDate < b->rideDate; });
-  return rides;
+
+ protected:
+  void Put(const char* bytes, size_t size) override {
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, out_) != size) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() {
+    const int error = errno;
+    throw RunTimeError("writing", name_, error != 0 ? std::strerror(error) : "the output was refused");
+  }
+  std::FILE* out_;
+  std::string name_;
+};
+
+// The chain is in date order as every writer keeps it; a file put together by
+// other means is put in order here, rides of one date keeping theirs. Only
+// then is a list of every ride made.
+template <class Visit>
+void ForEachRideInDateOrder(Visit visit) {
+  bool ordered = true;
+  for (const RideRecord* r = firstRide; r != nullptr && ordered; r = r->nextRide)
+    ordered = r->nextRide == nullptr || r->rideDate <= r->nextRide->rideDate;
+  if (ordered) {
+    for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) visit(*r);
+    return;
+  }
+  std::vector<const RideRecord*> rides;
+  for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) rides.push_back(r);
+  std::stable_sort(rides.begin(), rides.end(),
+                   [](const RideRecord* a, const RideRecord* b) { return a->rideDate < b->rideDate; });
+  for (const RideRecord* r : rides) visit(*r);
 }
 
-// Every item's UTF-8 once, not once per ride; the "Add New Option" entry
-// and numbers outside a list stay empty (not defined).
-void ItemTextsInUtf8(std::vector<std::string> (&texts)[8]) {
+// Every item's text as the table writes it (UTF-8, quoted or escaped), once
+// per item and not once per ride; the "Add New Option" entry and numbers
+// outside a list are the empty text (not defined).
+template <class Writer>
+void ItemTexts(std::vector<std::string> (&texts)[8]) {
   for (int kind = Bike; kind <= User2; ++kind) {
     const AttributeList& list = attributeLists[kind];
-    texts[kind].resize(kListSlots + 1);
-    for (int n = 1; n < list.listCount; ++n) texts[kind][static_cast<size_t>(n)] = Cp437ToUtf8(list.items[n - 1]);
+    texts[kind].assign(kListSlots + 1, Writer::Text(""));
+    for (int n = 1; n < list.listCount; ++n)
+      texts[kind][static_cast<size_t>(n)] = Writer::Text(Cp437ToUtf8(list.items[n - 1]));
   }
 }
 
 // The shortest text that reads back to a distance takes a search; a rider's
-// distances repeat (the same commute, the same loop), so texts are kept by
-// value in a small direct-mapped table.
-class MilesTexts {
+// distances repeat (the same commute, the same loop), so each distinct stored
+// value's text is kept, in a hash table of the value's 48 bits (open
+// addressing). Past kMostKept values (distances measured by a device rarely
+// repeat) new ones are searched every time rather than kept.
+class DistanceTexts {
  public:
-  const std::string& Of(const Real6& miles) {
-    size_t h = 0;
-    for (uint8_t b : miles.bytes) h = h * 131 + b;
-    Slot& slot = slots_[h % slots_.size()];
-    if (!slot.filled || !(slot.miles == miles)) {
-      slot.miles = miles;
-      slot.filled = true;
-      slot.text = MilesText(miles);
+  explicit DistanceTexts(DistanceUnit unit) : unit_(unit), slots_(size_t{1} << bits_) {}
+
+  std::string_view Of(const Real6& miles) {
+    const uint64_t key = Key(miles);
+    size_t i = Home(key);
+    for (;; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.key == key) return std::string_view(texts_).substr(slot.at, slot.size);
+      if (slot.key == 0) break;
     }
-    return slot.text;
+    text_ = DistanceText(miles, unit_);
+    if (kept_ >= kMostKept) return text_;
+    slots_[i] = Slot{key, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text_.size())};
+    texts_ += text_;
+    if (++kept_ * 2 > slots_.size()) Grow();
+    return text_;
   }
 
  private:
+  static constexpr size_t kMostKept = size_t{1} << 18;
   struct Slot {
-    Real6 miles;
-    bool filled = false;
-    std::string text;
+    uint64_t key = 0;  // the value's bytes with bit 48 set; 0: empty
+    uint32_t at = 0, size = 0;
   };
-  std::vector<Slot> slots_ = std::vector<Slot>(4096);
+  static uint64_t Key(const Real6& r) {
+    uint32_t low = 0;
+    uint16_t high = 0;
+    std::memcpy(&low, r.bytes, 4);
+    std::memcpy(&high, r.bytes + 4, 2);
+    return uint64_t{1} << 48 | uint64_t{high} << 32 | low;
+  }
+  size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits_)); }
+  void Grow() {
+    std::vector<Slot> old(size_t{1} << ++bits_);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.key == 0) continue;
+      size_t i = Home(slot.key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
+  DistanceUnit unit_;
+  int bits_ = 12;
+  std::vector<Slot> slots_;
+  std::string texts_;  // every kept text, one after another
+  std::string text_;   // the last one searched
+  size_t kept_ = 0;
 };
 
 template <typename Writer>
-void WriteRides(std::ostream& out) {
+void WriteRides(std::ostream& out, DistanceUnit unit) {
   std::vector<std::string> texts[8];
-  ItemTextsInUtf8(texts);
-  MilesTexts milesTexts;
-  Writer writer(out);
-  RideRow row;
+  ItemTexts<Writer>(texts);
+  DistanceTexts distances(unit);
+  Writer writer(out, unit);
+  WrittenRide row;
+  char date[10];
+  row.date = std::string_view(date, sizeof date);
+  // The days known to be in the month of the last date shown: from the first
+  // of it, 28 days (no month is shorter). Only the day's digits change there.
+  int64_t monthStart = 0, monthFrom = 1, monthTo = 0;
   DayNumber lastDay = -1;
-  for (const RideRecord* ride : RidesInDateOrder()) {
-    if (ride->rideDate != lastDay) {
-      lastDay = ride->rideDate;
-      const CalendarDate date = lastDay > 0 ? DateOfDayNumber(lastDay) : CalendarDate{0, 0, 0};
-      row.year = date.year;
-      row.month = date.month;
-      row.day = date.day;
+  const auto item = [&](int kind, uint8_t number) {
+    return std::string_view(texts[kind][number <= kListSlots ? number : 0]);
+  };
+  ForEachRideInDateOrder([&](const RideRecord& ride) {
+    if (ride.rideDate != lastDay) {
+      lastDay = ride.rideDate;
+      if (lastDay >= monthFrom && lastDay <= monthTo) {
+        const int64_t day = lastDay - monthStart + 1;
+        date[8] = static_cast<char>('0' + day / 10);
+        date[9] = static_cast<char>('0' + day % 10);
+      } else {
+        const CalendarDate day = lastDay > 0 ? DateOfDayNumber(lastDay) : CalendarDate{0, 0, 0};
+        RideDateText(day.year, day.month, day.day, date);
+        monthStart = int64_t{lastDay} - (day.day - 1);
+        monthFrom = lastDay > 0 ? std::max<int64_t>(1, monthStart) : 1;
+        monthTo = lastDay > 0 ? monthStart + 27 : 0;
+      }
     }
-    row.miles = Real6ToDouble(ride->miles);
-    row.hours = ride->hours;
-    row.minutes = ride->minutes;
-    for (int kind = Bike; kind <= User2; ++kind) {
-      const int item = ItemNumberOf(*ride, static_cast<ListKind>(kind));
-      // Assigning into the row's own strings reuses their room: no allocation per ride.
-      row.texts[kind - 1].assign(texts[kind][item <= kListSlots ? static_cast<size_t>(item) : 0]);
-    }
-    row.weight = ride->weight != 0 ? std::optional<int>(ride->weight) : std::nullopt;
-    row.pulse = ride->pulse != 0 ? std::optional<int>(ride->pulse) : std::nullopt;
-    writer.Add(row, milesTexts.Of(ride->miles));
-  }
+    row.distance = distances.Of(ride.miles);
+    row.hours = ride.hours;
+    row.minutes = ride.minutes;
+    row.texts[kBikeText] = item(Bike, ride.bike);
+    row.texts[kStartText] = item(Start, ride.startLoc);
+    row.texts[kFinishText] = item(Finish, ride.finishLoc);
+    row.texts[kRouteText] = item(Route, ride.route);
+    row.texts[kWeatherText] = item(Weather, ride.weather);
+    row.texts[kUser1Text] = item(User1, ride.user1);
+    row.texts[kUser2Text] = item(User2, ride.user2);
+    row.weight = ride.weight != 0 ? std::optional<int>(ride.weight) : std::nullopt;
+    row.pulse = ride.pulse != 0 ? std::optional<int>(ride.pulse) : std::nullopt;
+    writer.Add(row);
+  });
   writer.Finish();
 }
 
 void WriteTable(const std::string& format, std::ostream& out) {
+  // A failed write throws out of the writer, never leaves a short table behind.
+  out.exceptions(std::ios::badbit);
   if (format == "json")
-    WriteRides<RideJsonWriter>(out);
+    WriteRides<RideJsonWriter>(out, displaySettings.unit);
   else
-    WriteRides<RideCsvWriter>(out);
+    WriteRides<RideCsvWriter>(out, displaySettings.unit);
+}
+
+void Export(const CommandLine& line, const CommandStreams& streams) {
+  if (line.output) {
+    ReplacementFile file(*line.output);
+    ReplacementBuffer buffer(file);
+    std::ostream out(&buffer);
+    WriteTable(line.format, out);
+    file.Commit();
+    return;
+  }
+  StreamBuffer buffer(streams.out, "standard output");
+  std::ostream out(&buffer);
+  WriteTable(line.format, out);
+  buffer.Finish();
 }
 
 }  // namespace
 
 int ExportCommand(const CommandLine& line, const CommandStreams& streams) {
   noticeStream = streams.err;
+  loadRanOutOfMemory = false;
   LoadJournal(JournalAccess::Reader, PrintLoadNotice);
-  if (line.output) {
-    ReplacementFile file(*line.output);
-    ReplacementBuffer buffer(file);
-    std::ostream out(&buffer);
-    // A failed write must end the export, not leave a short file committed.
-    out.exceptions(std::ios::badbit);
-    WriteTable(line.format, out);
-    file.Commit();
-    return 0;
+  // Some of the rides are no export: the reader would take it for all of them.
+  if (loadRanOutOfMemory)
+    throw RunTimeError("reading", kRideFileName, "out of memory before every ride was read; nothing was exported");
+  try {
+    Export(line, streams);
+  } catch (const std::bad_alloc&) {
+    throw RunTimeError("exporting to", line.output ? *line.output : std::string("standard output"), "out of memory");
   }
-  if (streams.out == stdout) {
-    WriteTable(line.format, std::cout);
-    std::cout.flush();
-    if (!std::cout) throw RunTimeError("writing", "standard output", "the output was refused");
-    return 0;
-  }
-  // Tests hand in a stream of their own.
-  std::ostringstream text;
-  WriteTable(line.format, text);
-  const std::string bytes = text.str();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), streams.out) != bytes.size() || std::fflush(streams.out) != 0)
-    throw RunTimeError("writing", "the output", "the output was refused");
   return 0;
 }
 

@@ -1,8 +1,14 @@
 #include "cli/summary.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "base/program_exit.h"
+#include "base/shown_text.h"
+#include "base/units.h"
 #include "cli/commands.h"
 #include "cli/import_rules.h"
 #include "core/journal.h"
@@ -67,9 +73,10 @@ std::optional<DayNumber> DateArgument(const std::string& text) {
     day = Number(text, 8, 2);
   } else if (text.size() == 8 && text[2] == '/' && text[5] == '/' && AllDigits(text, 0, 2) && AllDigits(text, 3, 2) &&
              AllDigits(text, 6, 2)) {
-    // Two-digit years as the ride form reads them.
-    if (!IsValidDate(text, MMDDYY)) return std::nullopt;
-    return TextToDayNumber(text, MMDDYY);
+    // Two-digit years as the ride form reads them, in the rider's date order.
+    const DateFormat format = displaySettings.dates == DateOrder::Dmy ? DDMMYY : MMDDYY;
+    if (!IsValidDate(text, format)) return std::nullopt;
+    return TextToDayNumber(text, format);
   } else {
     return std::nullopt;
   }
@@ -78,48 +85,20 @@ std::optional<DayNumber> DateArgument(const std::string& text) {
   return number;
 }
 
-std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
-  // Keys sort in the order the groups are shown; a list's rides without a real
-  // item share the key after the last slot.
-  std::map<long, SummaryGroup> groups;
-  const AttributeList& list = attributeLists[request.list];
-  total = SummaryGroup{kTotalGroup};
-  // Most rides in a row share a year and a month: one date conversion per day.
-  DayNumber lastDay = -1;
-  CalendarDate date{};
-  for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) {
-    if (request.from != 0 && ride->rideDate < request.from) continue;
-    if (request.to != 0 && ride->rideDate > request.to) continue;
-    long key = 0;
-    if (request.grouping == SummaryGrouping::List) {
-      const int item = ItemNumberOf(*ride, request.list);
-      key = item >= 1 && item < list.listCount ? item : kListSlots + 1;
-    } else {
-      if (ride->rideDate != lastDay) {
-        lastDay = ride->rideDate;
-        date = lastDay > 0 ? DateOfDayNumber(lastDay) : CalendarDate{0, 0, 0};
-      }
-      key = request.grouping == SummaryGrouping::Year ? date.year : long{date.year} * 100 + date.month;
-    }
-    SummaryGroup& group = groups[key];
-    const double miles = Real6ToDouble(ride->miles);
-    const long minutes = long{ride->hours} * 60 + ride->minutes;
-    ++group.rides;
-    group.miles += miles;
-    group.minutes += minutes;
-    ++total.rides;
-    total.miles += miles;
-    total.minutes += minutes;
-  }
+namespace {
+
+// The groups in key order, each with its name.
+std::vector<SummaryGroup> Named(std::map<long, SummaryGroup>& groups, SummaryGrouping grouping,
+                                const AttributeList& list) {
   std::vector<SummaryGroup> result;
   result.reserve(groups.size());
   for (auto& [key, group] : groups) {
     char name[32];
-    if (request.grouping == SummaryGrouping::List) {
+    if (grouping == SummaryGrouping::List) {
       group.name = key > kListSlots ? kNotDefinedGroup : Cp437ToUtf8(list.items[key - 1]);
     } else if (key == 0) {
       group.name = "(no date)";
-    } else if (request.grouping == SummaryGrouping::Year) {
+    } else if (grouping == SummaryGrouping::Year) {
       std::snprintf(name, sizeof name, "%04ld", key);
       group.name = name;
     } else {
@@ -131,27 +110,95 @@ std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryReques
   return result;
 }
 
+}  // namespace
+
+std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
+  // Keys sort in the order the groups are shown; a list's rides without a real
+  // item share the key after the last slot.
+  std::map<long, SummaryGroup> groups;
+  const AttributeList& list = attributeLists[request.list];
+  total = SummaryGroup{kTotalGroup};
+  // The map is asked once per item, and for dates only when the key changes:
+  // rides come in date order, so most share the last ride's year and month.
+  // Its groups stay where they are as it grows.
+  SummaryGroup* byItem[kListSlots + 2] = {};
+  SummaryGroup* into = nullptr;
+  long lastKey = -1;
+  // The days known to share the last date's year and month: from the first of
+  // its month, 28 days (no month is shorter). A date is converted only for a
+  // ride outside them, in date order about once a month.
+  int64_t sameFrom = 1, sameTo = 0;
+  for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) {
+    const DayNumber day = ride->rideDate;
+    if (request.from != 0 && day < request.from) continue;
+    if (request.to != 0 && day > request.to) continue;
+    if (request.grouping == SummaryGrouping::List) {
+      const int item = ItemNumberOf(*ride, request.list);
+      const int key = item >= 1 && item < list.listCount ? item : kListSlots + 1;
+      SummaryGroup*& known = byItem[key];
+      if (known == nullptr) known = &groups[key];
+      into = known;
+    } else if (day < sameFrom || day > sameTo) {
+      const CalendarDate date = day > 0 ? DateOfDayNumber(day) : CalendarDate{0, 0, 0};
+      if (day > 0) {
+        sameFrom = std::max<int64_t>(1, int64_t{day} - (date.day - 1));
+        sameTo = int64_t{day} - (date.day - 1) + 27;
+      } else {
+        sameFrom = sameTo = day;
+      }
+      const long key = request.grouping == SummaryGrouping::Year ? date.year : long{date.year} * 100 + date.month;
+      if (key != lastKey) into = &groups[key], lastKey = key;
+    }
+    const double miles = Real6ToDouble(ride->miles);
+    const long minutes = long{ride->hours} * 60 + ride->minutes;
+    ++into->rides;
+    into->miles += miles;
+    into->minutes += minutes;
+    ++total.rides;
+    total.miles += miles;
+    total.minutes += minutes;
+  }
+  return Named(groups, request.grouping, list);
+}
+
 double MilesPerHour(const SummaryGroup& group) {
   return group.minutes > 0 ? group.miles * 60 / static_cast<double>(group.minutes) : 0;
 }
 
+namespace {
+
+// The distance and speed shown: the sums stay in miles, as stored, and are
+// converted as a whole.
+double Distance(const SummaryGroup& g, DistanceUnit unit) {
+  return unit == DistanceUnit::Km ? KmFromMiles(g.miles) : g.miles;
+}
+double Speed(const SummaryGroup& g, DistanceUnit unit) {
+  return unit == DistanceUnit::Km ? KmFromMiles(MilesPerHour(g)) : MilesPerHour(g);
+}
+
+}  // namespace
+
 void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vector<SummaryGroup>& groups,
                       const SummaryGroup& total) {
+  const DistanceUnit unit = displaySettings.unit;
   constexpr size_t kNameWidth = 20;
-  std::fprintf(out, "%s %7s %12s %10s %8s\n", PaddedRight(heading, kNameWidth).c_str(), "Rides", "Miles", "Time",
-               "mph");
+  const bool km = unit == DistanceUnit::Km;
+  std::fprintf(out, "%s %7s %12s %10s %8s\n", PaddedRight(heading, kNameWidth).c_str(), "Rides",
+               km ? "Kilometres" : "Miles", "Time", km ? "km/h" : "mph");
   auto row = [&](const SummaryGroup& g) {
-    std::fprintf(out, "%s %7ld %12.2f %10s %8.2f\n", PaddedRight(g.name, kNameWidth).c_str(), g.rides, g.miles,
-                 TimeText(g.minutes).c_str(), MilesPerHour(g));
+    std::fprintf(out, "%s %7ld %12.2f %10s %8.2f\n", PaddedRight(g.name, kNameWidth).c_str(), g.rides,
+                 Distance(g, unit), TimeText(g.minutes).c_str(), Speed(g, unit));
   };
   for (const SummaryGroup& g : groups) row(g);
   row(total);
 }
 
 void WriteSummaryCsv(std::FILE* out, const std::vector<SummaryGroup>& groups, const SummaryGroup& total) {
-  std::fputs("group,rides,miles,minutes,mph\n", out);
+  const DistanceUnit unit = displaySettings.unit;
+  std::fputs(unit == DistanceUnit::Km ? "group,rides,km,minutes,kmh\n" : "group,rides,miles,minutes,mph\n", out);
   auto row = [&](const SummaryGroup& g) {
-    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, g.miles, g.minutes, MilesPerHour(g));
+    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, Distance(g, unit), g.minutes,
+                 Speed(g, unit));
   };
   for (const SummaryGroup& g : groups) row(g);
   row(total);
@@ -167,8 +214,9 @@ int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
     if (!*typed) continue;
     const std::optional<DayNumber> parsed = DateArgument(**typed);
     if (!parsed)
-      throw UsageError{std::string(typed == &line.from ? "--from" : "--to") + ": \"" + **typed +
-                       "\" is not a date (YYYY-MM-DD or MM/DD/YY)"};
+      throw UsageError{std::string(typed == &line.from ? "--from" : "--to") + ": \"" + ShownText(**typed) +
+                       "\" is not a date (YYYY-MM-DD or " +
+                       (displaySettings.dates == DateOrder::Dmy ? "DD/MM/YY" : "MM/DD/YY") + ")"};
     *day = *parsed;
   }
   noticeStream = streams.err;
@@ -178,11 +226,16 @@ int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
   const std::string heading = line.grouping == SummaryGrouping::Year    ? "Year"
                               : line.grouping == SummaryGrouping::Month ? "Month"
                                                                         : kHeadings[line.groupList];
+  errno = 0;
   if (line.format == "csv")
     WriteSummaryCsv(streams.out, groups, total);
   else
     WriteSummaryText(streams.out, heading, groups, total);
-  if (std::fflush(streams.out) != 0) throw RunTimeError("writing", "standard output", "the output was refused");
+  // A closed or full standard output ends with the system's reason.
+  if (std::fflush(streams.out) != 0 || std::ferror(streams.out)) {
+    const int error = errno;
+    throw RunTimeError("writing", "standard output", error != 0 ? std::strerror(error) : "the output was refused");
+  }
   return 0;
 }
 

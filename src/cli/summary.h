@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "base/units.h"
 #include "cli/command_line.h"
 #include "core/rides.h"
 
@@ -30,7 +31,9 @@ struct SummaryRequest {
 extern const char* const kNotDefinedGroup;  // "(not defined)"
 extern const char* const kTotalGroup;       // "Total"
 
-// A date as typed after --from or --to: YYYY-MM-DD or MM/DD/YY. None when it is neither.
+// A date as typed after --from or --to: YYYY-MM-DD, or the short date of the
+// rider's date order (displaySettings: MM/DD/YY, or DD/MM/YY in dmy). None
+// when it is neither.
 std::optional<DayNumber> DateArgument(const std::string& text);
 
 // Groups in order: years and months as they follow, list items in list order
@@ -40,6 +43,8 @@ std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryReques
 // Average speed in miles per hour; 0 without riding time.
 double MilesPerHour(const SummaryGroup& group);
 
+// In the rider's unit (displaySettings): in km, kilometres and km/h (CSV
+// header group,rides,km,minutes,kmh).
 void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vector<SummaryGroup>& groups,
                       const SummaryGroup& total);
 void WriteSummaryCsv(std::FILE* out, const std::vector<SummaryGroup>& groups, const SummaryGroup& total);

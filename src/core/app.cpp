@@ -3,6 +3,7 @@
 #include "core/app.h"
 
 #include "base/program_exit.h"
+#include "base/units.h"
 #include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
@@ -98,7 +99,8 @@ bool ChartCheck() {
 void FillMainMenu(MenuDefinition& definition, MenuTable menu) {
   int e = 0;
   for (const MenuCommand& line : menu)
-    if (e < kMenuDefinitionEntries) definition[e++] = line.text;
+    if (e < kMenuDefinitionEntries)
+      definition[e++] = line.kmText != nullptr ? UnitText(line.text, line.kmText) : line.text;
   if (e < kMenuDefinitionEntries) definition[e++] = "\\\\";
   for (; e < kMenuDefinitionEntries; ++e) definition[e].clear();
 }

@@ -39,6 +39,7 @@ bool ChartCheck();
 struct MenuCommand {
   const char* text;
   bool (*run)() = nullptr;
+  const char* kmText = nullptr;  // the text in kilometres, where it names miles (same hot letter)
 };
 using MenuTable = std::span<const MenuCommand>;
 

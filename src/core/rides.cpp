@@ -7,20 +7,19 @@
 //  26 reportMark  27 nextRide (4, ignored)
 #include "core/rides.h"
 
-#include <algorithm>
+#include <sanitizer/asan_interface.h>
+
 #include <bit>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "core/app.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 
@@ -59,10 +58,11 @@ uint32_t Get32(const uint8_t* p) {
 // On a little-endian machine the fields of a record lie in memory in the
 // order and form of the file, but for one byte of padding before weight: a
 // load copies two runs of bytes instead of fourteen fields.
-constexpr bool kFileOrderInMemory = std::endian::native == std::endian::little && offsetof(RideRecord, rideDate) == 8 &&
-                                    offsetof(RideRecord, miles) == 12 && offsetof(RideRecord, user2) == 26 &&
-                                    offsetof(RideRecord, weight) == 28 && offsetof(RideRecord, pulse) == 30 &&
-                                    offsetof(RideRecord, reportMark) == 31;
+constexpr size_t kDateAt = offsetof(RideRecord, rideDate), kWeightAt = offsetof(RideRecord, weight);
+constexpr bool kFileOrderInMemory =
+    std::endian::native == std::endian::little && offsetof(RideRecord, miles) == kDateAt + 4 &&
+    offsetof(RideRecord, user2) == kDateAt + 18 && offsetof(RideRecord, pulse) == kWeightAt + 2 &&
+    offsetof(RideRecord, reportMark) == kWeightAt + 3;
 
 // The rides the file held beyond those that fitted in memory would be lost by
 // the next save, which writes only the chain. A copy of the whole file is kept
@@ -83,105 +83,52 @@ void ReportOutOfMemory() {
 }  // namespace
 
 // ---- the ride store -----------------------------------------------------------
-// All rides live in one array, in address space reserved at the first
-// allocation for as many rides as a link can number (or as much as the process
-// may have) and made usable as it fills: records never move, and a ride costs
-// its 32 bytes and no bookkeeping. Loading makes room for the whole file in one
-// step and has its pages mapped in on a second thread while it reads the file
-// into them, which saves most of a load's time. A released record goes on a
-// free list (linked through its prevRide) and is handed out again first; once
-// every ride is released, the store starts again from its beginning. The
-// memory stays for the whole run.
-
-RideRecord* rideStore = nullptr;
+// Rides are handed out from blocks of kRidesPerBlock records, one allocation a
+// block, so a journal of thousands of rides takes a few allocations and a
+// record stays where it is while others come and go. A released record goes on
+// a free list (linked through its prevRide) and is handed out again first;
+// once FreeAllRides finds every ride released, the blocks go back. Under
+// AddressSanitizer a record is out of bounds until it is handed out and again
+// once it is released, so a use after release is caught as with freed memory.
 
 namespace {
 
-static_assert(sizeof(RideRecord) == 32, "a ride and its links in 32 bytes");
+constexpr size_t kRidesPerBlock = 1024;  // 40 KiB
 
-constexpr size_t kStoreRecords = size_t{1} << 32;  // every number a link can hold
-constexpr size_t kCommitStep = size_t{2} << 20;    // bytes, one large page
-constexpr size_t kRecordsPerStep = kCommitStep / sizeof(RideRecord);
+struct RideBlock {
+  // Storage only: a record is made in it when it is handed out.
+  alignas(RideRecord) std::byte bytes[kRidesPerBlock * sizeof(RideRecord)];
+};
 
-size_t storeCapacity = 0;   // records reserved
-size_t storeCommitted = 0;  // records usable
-size_t storeTop = 0;        // records below it have been handed out; the first never is
-size_t ridesHeld = 0;       // handed out and not released
+std::vector<std::unique_ptr<RideBlock>> blocks;
+size_t unusedInLastBlock = 0;  // at the end of the last block, never handed out
+size_t ridesHeld = 0;          // handed out and not released
 RideRecord* freeRides = nullptr;
 
 // A chain known to be in date order takes a new ride from its end; one read
 // from a file in any other order is walked from its start (InsertRideByDate).
 bool chainInDateOrder = true;
 
-bool ReserveStore() {
-  if (rideStore != nullptr) return true;
-  for (size_t records = kStoreRecords; records >= kRecordsPerStep; records /= 2) {
-    void* range = ReserveAddressSpace(records * sizeof(RideRecord), kCommitStep);
-    if (range == nullptr) continue;
-    rideStore = static_cast<RideRecord*>(range);
-    storeCapacity = records;
-    storeTop = 1;
-    return true;
+// Storage for one more record, from the last block or a new one; nullptr when
+// memory is out.
+void* TakeUnusedRecord() {
+  if (unusedInLastBlock == 0) {
+    try {
+      blocks.push_back(std::make_unique_for_overwrite<RideBlock>());
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    ASAN_POISON_MEMORY_REGION(blocks.back().get(), sizeof(RideBlock));
+    unusedInLastBlock = kRidesPerBlock;
   }
-  return false;
+  return blocks.back()->bytes + (kRidesPerBlock - unusedInLastBlock--) * sizeof(RideRecord);
 }
-
-// Makes the first `records` records of the store usable.
-bool CommitStoreUpTo(size_t records) {
-  if (records <= storeCommitted) return true;
-  if (records > storeCapacity) return false;
-  const size_t upTo = std::min((records + kRecordsPerStep - 1) / kRecordsPerStep * kRecordsPerStep, storeCapacity);
-  const size_t bytes = (upTo - storeCommitted) * sizeof(RideRecord);
-  if (!CommitMemory(rideStore + storeCommitted, bytes)) return false;
-  // Out of bounds for the sanitizer until handed out (the first record for good).
-  PoisonMemory(rideStore + storeCommitted, bytes);
-  storeCommitted = upTo;
-  return true;
-}
-
-// Up to `wanted` records side by side from the top of the store, as many as
-// the memory and a test's cap allow; the first of them in `run`.
-size_t TakeRun(size_t wanted, RideRecord*& run) {
-  if (allocationsLeft >= 0) wanted = std::min(wanted, static_cast<size_t>(allocationsLeft));
-  if (wanted == 0 || !ReserveStore()) return 0;
-  wanted = std::min(wanted, storeCapacity - storeTop);
-  if (!CommitStoreUpTo(storeTop + wanted)) wanted = storeCommitted - storeTop;
-  if (wanted == 0) return 0;
-  run = rideStore + storeTop;
-  UnpoisonMemory(run, wanted * sizeof *run);
-  storeTop += wanted;
-  ridesHeld += wanted;
-  if (allocationsLeft > 0) allocationsLeft -= static_cast<long>(wanted);
-  return wanted;
-}
-
-// Room for `rides` more rides in one step, its pages mapped in while the
-// rides are read into it. Where the system refuses, the rides are taken a step
-// at a time until memory runs out.
-void MakeRoomFor(size_t rides) {
-  if (!ReserveStore() || rides > storeCapacity - storeTop || !CommitStoreUpTo(storeTop + rides)) return;
-  PrefaultAhead(rideStore + storeTop, rides * sizeof(RideRecord));
-}
-
-// Waits for the pages of MakeRoomFor at the end of a load, however it ends.
-struct PrefaultFinished {
-  PrefaultFinished() = default;
-  PrefaultFinished(const PrefaultFinished&) = delete;
-  PrefaultFinished& operator=(const PrefaultFinished&) = delete;
-  ~PrefaultFinished() { FinishPrefault(); }
-};
 
 void NoteOrderAtEnd(const RideRecord& ride) {
   if (lastRide != nullptr && ride.rideDate < lastRide->rideDate) chainInDateOrder = false;
 }
 
 }  // namespace
-
-bool IsStoredRide(const RideRecord* ride) {
-  const auto at = reinterpret_cast<uintptr_t>(ride), start = reinterpret_cast<uintptr_t>(rideStore);
-  return rideStore != nullptr && at > start && (at - start) % sizeof(RideRecord) == 0 &&
-         (at - start) / sizeof(RideRecord) < storeTop;
-}
 
 void LinkRideAtEnd(RideRecord* ride) {
   NoteOrderAtEnd(*ride);
@@ -195,26 +142,22 @@ void LinkRideAtEnd(RideRecord* ride) {
 }
 
 RideRecord* AllocateRide() {
-  if (allocationsLeft == 0) return nullptr;
-  RideRecord* ride = freeRides;
-  if (ride != nullptr) {
-    UnpoisonMemory(ride, sizeof *ride);
-    freeRides = ride->prevRide;
-    ++ridesHeld;
-    if (allocationsLeft > 0) --allocationsLeft;
-  } else if (TakeRun(1, ride) == 0) {
-    return nullptr;
-  }
-  return new (ride) RideRecord{};
+  if (allocationsLeft == 0 || ridesHeld >= kMostRides) return nullptr;
+  void* place = freeRides != nullptr ? freeRides : TakeUnusedRecord();
+  if (place == nullptr) return nullptr;
+  ASAN_UNPOISON_MEMORY_REGION(place, sizeof(RideRecord));
+  if (place == freeRides) freeRides = freeRides->prevRide;
+  ++ridesHeld;
+  if (allocationsLeft > 0) --allocationsLeft;
+  return new (place) RideRecord{};
 }
 
 void ReleaseRide(RideRecord* ride) {
   if (ride == nullptr) return;
-  assert(IsStoredRide(ride));
   ride->prevRide = freeRides;
   freeRides = ride;
   --ridesHeld;
-  PoisonMemory(ride, sizeof *ride);
+  ASAN_POISON_MEMORY_REGION(ride, sizeof *ride);
 }
 
 uint8_t RideRecord::*ItemFieldOf(ListKind kind) {
@@ -273,46 +216,6 @@ void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride) {
   ride.reportMark = in[26];
 }
 
-namespace {
-
-// Links the `count` records read at `in` after lastRide, as many as memory
-// allows; returns how many that was (none: memory is out).
-size_t LinkRecordsRead(const uint8_t* in, size_t count) {
-  RideRecord* run = nullptr;
-  const size_t taken = TakeRun(count, run);
-  if (taken == 0) {
-    // The top of the store is used up; a released record may be left.
-    RideRecord* ride = AllocateRide();
-    if (ride == nullptr) return 0;
-    DecodeRide(in, *ride);
-    LinkRideAtEnd(ride);
-    return 1;
-  }
-  // Side by side, each record's neighbours are the numbers beside its own.
-  const auto first = static_cast<uint32_t>(run - rideStore);
-  DayNumber previousDate = lastRide != nullptr ? lastRide->rideDate : std::numeric_limits<DayNumber>::min();
-  bool inOrder = true;
-  for (size_t i = 0; i < taken; ++i) {
-    RideRecord& ride = run[i];
-    ride.prevRide = RideLink::ToIndex(static_cast<uint32_t>(first + i - 1));
-    ride.nextRide = RideLink::ToIndex(static_cast<uint32_t>(first + i + 1));
-    DecodeRide(in + i * kRideFileRecordSize, ride);
-    inOrder &= previousDate <= ride.rideDate;
-    previousDate = ride.rideDate;
-  }
-  if (!inOrder) chainInDateOrder = false;
-  run->prevRide = lastRide;
-  run[taken - 1].nextRide = nullptr;
-  if (lastRide != nullptr)
-    lastRide->nextRide = run;
-  else
-    firstRide = run;
-  lastRide = run + taken - 1;
-  return taken;
-}
-
-}  // namespace
-
 void LoadRides() {
   FreeAllRides();
   PaintScreen(1, 1, kScreenCols, kScreenRows, kWhite, kBlue, kLightShade);
@@ -327,23 +230,21 @@ bool ReadRideFile(const FileView* view) {
   if (!PlatformFileExists(kRideFileName, view)) return true;
 
   InputFile file(kRideFileName, view);
-  const PrefaultFinished prefaultFinished;
-  MakeRoomFor(static_cast<size_t>(file.Size() / kRideFileRecordSize));
   static uint8_t chunk[kRecordsPerChunk * kRideFileRecordSize];
   bool outOfMemory = false;
-  for (;;) {
-    const size_t got = file.Read(chunk, sizeof chunk);
+  for (size_t got = sizeof chunk; got == sizeof chunk && !outOfMemory;) {
+    got = file.Read(chunk, sizeof chunk);
     // Read fills the chunk except at the end of the file, so whole records
-    // never straddle two chunks; a trailing part record is never used.
-    const size_t records = got / kRideFileRecordSize;
-    // Records are asked for only once whole records are there for them, so a
-    // file that fits exactly is never reported as too big.
-    for (size_t done = 0; done < records && !outOfMemory;) {
-      const size_t linked = LinkRecordsRead(chunk + done * kRideFileRecordSize, records - done);
-      outOfMemory = linked == 0;
-      done += linked;
+    // never straddle two chunks; a trailing part record is never used. A
+    // record is asked for only once it is there, so a file that fits exactly
+    // is never reported as too big.
+    for (size_t at = 0; at + kRideFileRecordSize <= got; at += kRideFileRecordSize) {
+      RideRecord* ride = AllocateRide();
+      outOfMemory = ride == nullptr;
+      if (outOfMemory) break;
+      DecodeRide(chunk + at, *ride);
+      LinkRideAtEnd(ride);
     }
-    if (outOfMemory || got < sizeof chunk) break;
   }
   file.Close();
   currentRide = outOfMemory ? lastRide : firstRide;
@@ -393,7 +294,7 @@ void InsertRideByDate() {
     before = firstRide;
     while (before->nextRide != nullptr && before->nextRide->rideDate <= ride->rideDate) before = before->nextRide;
   }
-  RideRecord* after = before != nullptr ? static_cast<RideRecord*>(before->nextRide) : firstRide;
+  RideRecord* after = before != nullptr ? before->nextRide : firstRide;
   ride->prevRide = before;
   ride->nextRide = after;
   if (before != nullptr)
@@ -442,10 +343,11 @@ void FreeAllRides() {
   firstRide = lastRide = currentRide = reportFrom = reportTo = nullptr;
   chainInDateOrder = true;
   if (ridesHeld == 0) {
-    // Nothing refers to a ride any more: the next load fills the store from its
-    // beginning again, in file order, instead of through the free list.
+    // Nothing refers to a ride any more: the memory goes back, and the next
+    // load fills new blocks in file order instead of through the free list.
     freeRides = nullptr;
-    if (rideStore != nullptr) storeTop = 1;
+    blocks.clear();
+    unusedInLastBlock = 0;
   }
 }
 

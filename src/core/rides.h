@@ -1,6 +1,5 @@
 // Ride records, the ride chain and the ride data file.
 #pragma once
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,46 +9,11 @@
 
 namespace velomar {
 
-struct RideRecord;
-
-// Every ride lives in one array that never moves (see AllocateRide); its first
-// record is never handed out. Set at the first allocation.
-extern RideRecord* rideStore;
-
-// A link from one ride to another: the number of the other ride's record in
-// the store, so a record with both links fits in 32 bytes where two pointers
-// alone take 16. It reads, compares and assigns like the RideRecord* it names;
-// none is 0.
-class RideLink {
- public:
-  RideLink() = default;
-  RideLink(RideRecord* ride) : index_(IndexOf(ride)) {}  // NOLINT: stands in for a pointer
-  RideLink& operator=(RideRecord* ride) {
-    index_ = IndexOf(ride);
-    return *this;
-  }
-  operator RideRecord*() const { return RecordAt(index_); }  // NOLINT: stands in for a pointer
-  RideRecord* operator->() const { return RecordAt(index_); }
-  RideRecord& operator*() const { return *RecordAt(index_); }
-
-  // For the store itself, which links runs of records by their numbers.
-  static RideLink ToIndex(uint32_t index) {
-    RideLink link;
-    link.index_ = index;
-    return link;
-  }
-
- private:
-  static uint32_t IndexOf(const RideRecord* ride);
-  static RideRecord* RecordAt(uint32_t index);
-  uint32_t index_ = 0;
-};
-
 // One ride. The 23 bytes between the links are stored in the ride file in the
 // order of the fields here (little-endian), see rides.cpp.
 struct RideRecord {
-  RideLink prevRide;
-  RideLink nextRide;
+  RideRecord* prevRide = nullptr;
+  RideRecord* nextRide = nullptr;
   DayNumber rideDate;
   Real6 miles;
   uint8_t hours;
@@ -65,17 +29,6 @@ struct RideRecord {
   uint8_t pulse;
   uint8_t reportMark;
 };
-
-// True for a record of the store that has been handed out at some time.
-bool IsStoredRide(const RideRecord* ride);
-
-inline uint32_t RideLink::IndexOf(const RideRecord* ride) {
-  if (ride == nullptr) return 0;
-  // A link can only name a record of the store; anything else would be lost.
-  assert(IsStoredRide(ride));
-  return static_cast<uint32_t>(ride - rideStore);
-}
-inline RideRecord* RideLink::RecordAt(uint32_t index) { return index == 0 ? nullptr : rideStore + index; }
 
 // The field of a ride that holds its item number in the list `kind`.
 uint8_t RideRecord::*ItemFieldOf(ListKind kind);
@@ -93,9 +46,15 @@ extern RideRecord* currentRide;
 extern RideRecord* reportFrom;
 extern RideRecord* reportTo;
 
-// The one allocation function for rides. Returns nullptr when memory is out
-// (or when a test's cap is reached). Released with ReleaseRide. A record stays
-// where it is for the whole run, so pointers to it stay valid.
+// The most rides held at once: far above a rider's lifetime (tens of
+// thousands), and about 400 MB of memory. A ride file with more rides loads as
+// when memory runs out, and no ride is added beyond it.
+constexpr size_t kMostRides = 10000000;
+
+// The one allocation function for rides. Returns nullptr when memory is out,
+// when kMostRides are held, or when a test's cap is reached. Released with
+// ReleaseRide. A record stays where it is until it is released, so pointers to
+// it stay valid while other rides come and go.
 RideRecord* AllocateRide();
 void ReleaseRide(RideRecord* ride);
 // Tests: allow only `count` more allocations (negative: no cap).
@@ -112,8 +71,9 @@ class ReplacementFile;
 struct FileView;
 // The parts of LoadRides and SaveRides that the command line shares (see
 // journal.h). Builds the chain from the ride file, currentRide on the first
-// ride; false when memory ran out, and the rides that fitted form the chain,
-// currentRide on the last of them. Through `view`, if given (see journal.h).
+// ride; false when memory ran out or the file holds more than kMostRides, and
+// the rides that fitted form the chain, currentRide on the last of them.
+// Through `view`, if given (see journal.h).
 bool ReadRideFile(const FileView* view = nullptr);
 // Writes every ride of the chain.
 void WriteRideFile(ReplacementFile& file);

@@ -1,6 +1,9 @@
 #include "exchange/ride_table.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <system_error>
@@ -142,65 +145,81 @@ std::optional<int> ReadOptional(int row, size_t column, std::string_view text, i
   return Whole(row, column, text, 1, high);
 }
 
-void AppendNumber(std::string& out, int value) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
-void AppendTwoDigits(std::string& out, int value) {
-  out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
-}
-
-void AppendDate(std::string& out, const RideRow& row) {
-  AppendTwoDigits(out, row.year / 100);
-  AppendTwoDigits(out, row.year % 100);
-  out.push_back('-');
-  AppendTwoDigits(out, row.month);
-  out.push_back('-');
-  AppendTwoDigits(out, row.day);
-}
-
-void AppendCsvText(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(text);
-    return;
+// The numbers of a ride's bytes (hours, minutes, pulse) by table; others by to_chars.
+struct SmallNumber {
+  char digits[3];
+  uint8_t size;
+};
+constexpr std::array<SmallNumber, 256> kSmallNumbers = [] {
+  std::array<SmallNumber, 256> numbers{};
+  for (int n = 0; n < 256; ++n) {
+    SmallNumber& s = numbers[static_cast<size_t>(n)];
+    if (n >= 100) s.digits[s.size++] = static_cast<char>('0' + n / 100);
+    if (n >= 10) s.digits[s.size++] = static_cast<char>('0' + n / 10 % 10);
+    s.digits[s.size++] = static_cast<char>('0' + n % 10);
   }
-  out.push_back('"');
-  for (const char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+  return numbers;
+}();
+
+char* PutNumber(char* at, int value) {
+  if (value >= 0 && value < 256) {
+    const SmallNumber& n = kSmallNumbers[static_cast<size_t>(value)];
+    std::memcpy(at, n.digits, 3);  // the room always has the bytes past it
+    return at + n.size;
   }
-  out.push_back('"');
+  return std::to_chars(at, at + 12, value).ptr;
 }
 
-// A JSON string: quote, backslash and control characters escaped; the texts
-// are UTF-8 already.
-void AppendJsonText(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<uint8_t>(text[i]);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
-      out.append("\\u00");
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+// Most fields are a few bytes long: copied by two overlapping moves of fixed
+// size rather than a call of memcpy each.
+char* Put(char* at, std::string_view text) {
+  const char* from = text.data();
+  const size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(at, from, 8);
+    std::memcpy(at + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(at, from, 4);
+    std::memcpy(at + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) at[i] = from[i];
+  } else {
+    std::memcpy(at, from, n);
   }
-  out.push_back('"');
+  return at + n;
 }
 
-void AppendOptional(std::string& out, const std::optional<int>& value, const char* none) {
-  if (value)
-    AppendNumber(out, *value);
-  else
-    out.append(none);
+char* PutOptional(char* at, const std::optional<int>& value, std::string_view none) {
+  return value ? PutNumber(at, *value) : Put(at, none);
+}
+
+// The fixed part of a row is under this many bytes in either form, numbers included.
+constexpr size_t kRowFrame = 256;
+
+size_t TextBytes(const WrittenRide& ride) {
+  size_t n = ride.date.size() + ride.distance.size();
+  for (const std::string_view text : ride.texts) n += text.size();
+  return n;
+}
+
+// The RideRow's own texts in the form `Text` gives, for the writers' Add of a
+// row; `room` keeps its strings' room from row to row.
+template <class Writer>
+WrittenRide WrittenFromRow(const RideRow& row, std::string_view milesText, std::string (&room)[kRideTextCount],
+                           char (&date)[10]) {
+  WrittenRide ride;
+  RideDateText(row.year, row.month, row.day, date);
+  ride.date = std::string_view(date, sizeof date);
+  ride.distance = milesText;
+  ride.hours = row.hours;
+  ride.minutes = row.minutes;
+  for (int t = 0; t < kRideTextCount; ++t) {
+    Writer::AppendText(row.texts[t], room[t]);
+    ride.texts[t] = room[t];
+  }
+  ride.weight = row.weight;
+  ride.pulse = row.pulse;
+  return ride;
 }
 
 }  // namespace
@@ -267,82 +286,176 @@ std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
   return rides;
 }
 
-RideTableBuffer::RideTableBuffer(std::ostream& out) : out_(out) { buffer_.reserve(kFlushAt + 4096); }
+RideTableBuffer::RideTableBuffer(std::ostream& out) : out_(out), buffer_(kFlushAt + kRowFrame * 4) {}
 
-RideTableBuffer::~RideTableBuffer() {
-  if (!closed_) Flush();
+// A writer destroyed without Finish was abandoned (a failure is under way):
+// what it holds is not written, so nothing can throw here.
+RideTableBuffer::~RideTableBuffer() = default;
+
+char* RideTableBuffer::Room(size_t bytes) {
+  if (buffer_.size() - used_ < bytes) {
+    Flush();
+    if (buffer_.size() < bytes) buffer_.resize(bytes);
+  }
+  return buffer_.data() + used_;
 }
 
+void RideTableBuffer::Append(std::string_view text) { Used(Put(Room(text.size()), text)); }
+
 void RideTableBuffer::FlushWhenFull() {
-  if (buffer_.size() >= kFlushAt) Flush();
+  if (used_ >= kFlushAt) Flush();
 }
 
 void RideTableBuffer::Close() {
   Flush();
   out_.flush();
-  closed_ = true;
 }
 
 void RideTableBuffer::Flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+  if (used_ == 0) return;
+  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  used_ = 0;
 }
 
-RideCsvWriter::RideCsvWriter(std::ostream& out) : RideTableBuffer(out) {
-  buffer_.append(kRideTableHeader).append("\r\n");
+void RideDateText(int year, int month, int day, char out[10]) {
+  const auto two = [&](int at, int value) {
+    out[at] = static_cast<char>('0' + value / 10 % 10);
+    out[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  two(0, year / 100);
+  two(2, year % 100);
+  out[4] = '-';
+  two(5, month);
+  out[7] = '-';
+  two(8, day);
+}
+
+RideCsvWriter::RideCsvWriter(std::ostream& out, DistanceUnit unit) : RideTableBuffer(out) {
+  Append(unit == DistanceUnit::Km ? kRideTableHeaderKm : kRideTableHeader);
+  Append("\r\n");
+}
+
+void RideCsvWriter::AppendText(std::string_view text, std::string& out) {
+  out.clear();
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+std::string RideCsvWriter::Text(std::string_view utf8) {
+  std::string out;
+  AppendText(utf8, out);
+  return out;
+}
+
+void RideCsvWriter::Add(const WrittenRide& ride) {
+  char* at = Room(kRowFrame + TextBytes(ride));
+  at = Put(at, ride.date);
+  *at++ = ',';
+  at = Put(at, ride.texts[kBikeText]);
+  *at++ = ',';
+  at = Put(at, ride.distance);
+  *at++ = ',';
+  at = PutNumber(at, ride.hours);
+  *at++ = ',';
+  at = PutNumber(at, ride.minutes);
+  for (int t = kStartText; t < kRideTextCount; ++t) {
+    *at++ = ',';
+    at = Put(at, ride.texts[t]);
+  }
+  *at++ = ',';
+  at = PutOptional(at, ride.weight, "");
+  *at++ = ',';
+  at = PutOptional(at, ride.pulse, "");
+  *at++ = '\r';
+  *at++ = '\n';
+  Used(at);
+  FlushWhenFull();
 }
 
 void RideCsvWriter::Add(const RideRow& row, std::string_view milesText) {
-  AppendDate(buffer_, row);
-  buffer_.push_back(',');
-  AppendCsvText(buffer_, row.texts[kBikeText]);
-  buffer_.push_back(',');
-  buffer_.append(milesText);
-  buffer_.push_back(',');
-  AppendNumber(buffer_, row.hours);
-  buffer_.push_back(',');
-  AppendNumber(buffer_, row.minutes);
-  for (int t = kStartText; t < kRideTextCount; ++t) {
-    buffer_.push_back(',');
-    AppendCsvText(buffer_, row.texts[t]);
-  }
-  buffer_.push_back(',');
-  AppendOptional(buffer_, row.weight, "");
-  buffer_.push_back(',');
-  AppendOptional(buffer_, row.pulse, "");
-  buffer_.append("\r\n");
-  FlushWhenFull();
+  char date[10];
+  Add(WrittenFromRow<RideCsvWriter>(row, milesText, texts_, date));
 }
 
 void RideCsvWriter::Finish() { Close(); }
 
-RideJsonWriter::RideJsonWriter(std::ostream& out) : RideTableBuffer(out) { buffer_.push_back('['); }
+RideJsonWriter::RideJsonWriter(std::ostream& out, DistanceUnit unit)
+    : RideTableBuffer(out), distanceKey_(unit == DistanceUnit::Km ? ",\"km\":" : ",\"miles\":") {
+  Append("[");
+}
 
-void RideJsonWriter::Add(const RideRow& row, std::string_view milesText) {
-  buffer_.append(count_++ ? ",\n{\"date\":\"" : "\n{\"date\":\"");
-  AppendDate(buffer_, row);
-  buffer_.append("\",\"bike\":");
-  AppendJsonText(buffer_, row.texts[kBikeText]);
-  buffer_.append(",\"miles\":");
-  buffer_.append(milesText);
-  buffer_.append(",\"hours\":");
-  AppendNumber(buffer_, row.hours);
-  buffer_.append(",\"minutes\":");
-  AppendNumber(buffer_, row.minutes);
-  for (int t = kStartText; t < kRideTextCount; ++t) {
-    buffer_.append(",\"").append(kFieldNames[kTextColumns[t]]).append("\":");
-    AppendJsonText(buffer_, row.texts[t]);
+// A JSON string: quote, backslash and control characters escaped; the texts
+// are UTF-8 already.
+void RideJsonWriter::AppendText(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.clear();
+  out.push_back('"');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      out.append("\\u00");
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
   }
-  buffer_.append(",\"weight\":");
-  AppendOptional(buffer_, row.weight, "null");
-  buffer_.append(",\"pulse\":");
-  AppendOptional(buffer_, row.pulse, "null");
-  buffer_.push_back('}');
+  out.push_back('"');
+}
+
+std::string RideJsonWriter::Text(std::string_view utf8) {
+  std::string out;
+  AppendText(utf8, out);
+  return out;
+}
+
+void RideJsonWriter::Add(const WrittenRide& ride) {
+  char* at = Room(kRowFrame + TextBytes(ride));
+  at = Put(at, count_++ ? ",\n{\"date\":\"" : "\n{\"date\":\"");
+  at = Put(at, ride.date);
+  at = Put(at, "\",\"bike\":");
+  at = Put(at, ride.texts[kBikeText]);
+  at = Put(at, distanceKey_);
+  at = Put(at, ride.distance);
+  at = Put(at, ",\"hours\":");
+  at = PutNumber(at, ride.hours);
+  at = Put(at, ",\"minutes\":");
+  at = PutNumber(at, ride.minutes);
+  for (int t = kStartText; t < kRideTextCount; ++t) {
+    *at++ = ',';
+    *at++ = '"';
+    at = Put(at, kFieldNames[kTextColumns[t]]);
+    *at++ = '"';
+    *at++ = ':';
+    at = Put(at, ride.texts[t]);
+  }
+  at = Put(at, ",\"weight\":");
+  at = PutOptional(at, ride.weight, "null");
+  at = Put(at, ",\"pulse\":");
+  at = PutOptional(at, ride.pulse, "null");
+  *at++ = '}';
+  Used(at);
   FlushWhenFull();
 }
 
+void RideJsonWriter::Add(const RideRow& row, std::string_view milesText) {
+  char date[10];
+  Add(WrittenFromRow<RideJsonWriter>(row, milesText, texts_, date));
+}
+
 void RideJsonWriter::Finish() {
-  buffer_.append(count_ ? "\n]\n" : "]\n");
+  Append(count_ ? "\n]\n" : "]\n");
   Close();
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/units.h"
 #include "exchange/exchange_error.h"
 
 namespace velomar {
@@ -38,11 +39,32 @@ bool StartsWithRideTableHeader(std::string_view bytes);
 // first bad row ends the reading with its number (the header is row 1) and why.
 std::vector<RideRow> ReadRideCsv(std::string_view bytes);
 
+// The header with a km column in place of miles (JSON: the key "km"), for a
+// rider who reads kilometres.
+inline constexpr std::string_view kRideTableHeaderKm =
+    "date,bike,km,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse";
+
+// One ride as the writers take it from the journal: each text already in the
+// form the table holds it (the writer's Text), so that an item shared by many
+// rides is quoted or escaped once, not once per ride.
+struct WrittenRide {
+  std::string_view date;      // YYYY-MM-DD, as RideDateText gives it
+  std::string_view distance;  // as it is to be written, e.g. MilesText of the stored value
+  int hours = 0, minutes = 0;
+  std::string_view texts[kRideTextCount];  // by RideText
+  std::optional<int> weight, pulse;        // empty = not entered
+};
+
+// The date of a row as the table writes it (10 characters, YYYY-MM-DD).
+void RideDateText(int year, int month, int day, char out[10]);
+
 // Writers that stream a table of any length into `out` through one buffer,
-// without an allocation per ride. Texts must be UTF-8 (Cp437ToUtf8). milesText
-// is the distance as it is to be written, e.g. MilesText of the stored value.
-// Finish writes what is left (the JSON writer closes the array); the stream's
-// state tells whether writing failed.
+// without an allocation per ride. Texts must be UTF-8 (Cp437ToUtf8). Add of a
+// RideRow takes its texts as they are and milesText as the distance to be
+// written. Finish writes what is left (the JSON writer closes the array);
+// nothing is written after a writer is destroyed without it. A failed write
+// sets the stream's state, or throws what the stream's buffer threw where
+// its exceptions include badbit.
 // The buffer both writers stream through.
 class RideTableBuffer {
  public:
@@ -51,32 +73,49 @@ class RideTableBuffer {
 
  protected:
   explicit RideTableBuffer(std::ostream& out);
-  ~RideTableBuffer();  // writes what is left unless Close did
+  ~RideTableBuffer();
+  // At least `bytes` free at the end of the buffer; write there, then Used.
+  char* Room(size_t bytes);
+  void Used(char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+  void Append(std::string_view text);
   void FlushWhenFull();
   void Close();  // writes what is left and flushes the stream
-  std::string buffer_;
 
  private:
   void Flush();
   std::ostream& out_;
-  bool closed_ = false;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
 };
 
 class RideCsvWriter : private RideTableBuffer {
  public:
-  explicit RideCsvWriter(std::ostream& out);
-  void Add(const RideRow& row, std::string_view milesText);
-  void Finish();
-};
-
-class RideJsonWriter : private RideTableBuffer {
- public:
-  explicit RideJsonWriter(std::ostream& out);
+  explicit RideCsvWriter(std::ostream& out, DistanceUnit unit = DistanceUnit::Miles);
+  // A text as a field of this table: in quotes where it holds a comma, a quote or a line end.
+  static std::string Text(std::string_view utf8);
+  static void AppendText(std::string_view utf8, std::string& out);  // into `out`, emptied first
+  void Add(const WrittenRide& ride);
   void Add(const RideRow& row, std::string_view milesText);
   void Finish();
 
  private:
+  std::string texts_[kRideTextCount];  // a RideRow's texts as written, room reused
+};
+
+class RideJsonWriter : private RideTableBuffer {
+ public:
+  explicit RideJsonWriter(std::ostream& out, DistanceUnit unit = DistanceUnit::Miles);
+  // A text as a JSON string, quotes included.
+  static std::string Text(std::string_view utf8);
+  static void AppendText(std::string_view utf8, std::string& out);  // into `out`, emptied first
+  void Add(const WrittenRide& ride);
+  void Add(const RideRow& row, std::string_view milesText);
+  void Finish();
+
+ private:
+  std::string_view distanceKey_;
   size_t count_ = 0;
+  std::string texts_[kRideTextCount];
 };
 
 }  // namespace velomar

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "base/program_exit.h"
 #include "exchange/utf8.h"
 #include "platform/cp437.h"
 
@@ -97,8 +98,11 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
-std::string MilesText(const Real6& miles) {
-  const double value = Real6ToDouble(miles);
+namespace {
+
+// The distance with as few decimals as `readBack` takes back to the same Real6.
+template <class ReadBack>
+std::string FewestDecimals(const Real6& miles, double value, ReadBack readBack) {
   char text[400];
   // Few decimals first: a distance typed as 12.3 is stored as the Real6
   // nearest to 12.3, and "12.3" is what reads back to it.
@@ -107,11 +111,29 @@ std::string MilesText(const Real6& miles) {
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
     double back = 0;
     std::from_chars(text, end, back);
-    if (DoubleToReal6(back) == miles) return std::string(text, end);
+    if (readBack(back) == miles) return std::string(text, end);
   }
   // Not reached for a Real6; the shortest text of the double is exact.
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
+}
+
+}  // namespace
+
+std::string MilesText(const Real6& miles) {
+  return FewestDecimals(miles, Real6ToDouble(miles), [](double back) { return DoubleToReal6(back); });
+}
+
+std::string DistanceText(const Real6& miles, DistanceUnit unit) {
+  if (unit == DistanceUnit::Miles) return MilesText(miles);
+  return FewestDecimals(miles, KmFromMiles(Real6ToDouble(miles)), [](double back) {
+    // Kilometres of the largest Real6s can read back as miles beyond the range.
+    try {
+      return DoubleToReal6(MilesFromKm(back));
+    } catch (const RunTimeError&) {
+      return Real6{};
+    }
+  });
 }
 
 }  // namespace velomar

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/real6.h"
+#include "base/units.h"
 
 namespace velomar {
 
@@ -21,5 +22,10 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 // The distance with as few decimals as read back to the same Real6 ("12.5",
 // "7", "0.1"); never an exponent for distances a ride can have.
 std::string MilesText(const Real6& miles);
+
+// The distance in the rider's unit, with as few decimals as read back to the
+// same Real6: miles as MilesText, km through DoubleToReal6(MilesFromKm(km)),
+// the way a km column is read.
+std::string DistanceText(const Real6& miles, DistanceUnit unit);
 
 }  // namespace velomar

@@ -3,6 +3,7 @@
 #include "help/help.h"
 
 #include "base/keys.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "platform/clock.h"
 #include "screen/colours.h"
@@ -21,6 +22,7 @@ const char* const kCreditScreen = "Screen toolkit: its own text windows and menu
 struct HelpLine {
   int row;
   const char* text;
+  const char* kmText = nullptr;  // the line in kilometres, where it names miles
 };
 
 struct HelpPage {
@@ -38,7 +40,8 @@ const HelpPage kPages[kHelpPages] = {
       {18, "screen and its colours return to what they were before Velomar started."}}},
     {"Ride Data Help                      page 2",
      {{7, "Add Ride enters a new ride. The form starts with today's date; pick each"},
-      {8, "part of the ride from the menu on the left: the date, the distance in miles,"},
+      {8, "part of the ride from the menu on the left: the date, the distance in miles,",
+       "part of the ride from the menu on the left: the date, the distance in km,"},
       {9, "the riding time in hours and minutes, the bike, the starting and ending"},
       {10, "locations, the route, the weather and the two attributes you define"},
       {11, "yourself. Choose an item from its list, or \"Add New Option\" to add a new"},
@@ -58,16 +61,20 @@ const HelpPage kPages[kHelpPages] = {
       {16, "pick lists are kept, so you can still choose them for other rides."},
       {17, "Answer No when asked, and the ride stays as it is."}}},
     {"Text Report                         page 4",
-     {{7, "The Mileage, Hours, Speed and Weight/Pulse reports list the rides on the"},
+     {{7, "The Mileage, Hours, Speed and Weight/Pulse reports list the rides on the",
+       "The Kilometres, Hours, Speed and Weight/Pulse reports list the rides on the"},
       {8, "screen, a page at a time, and on request on the printer. Each of them"},
       {9, "prints one line per ride with the date of the ride, the bicycle ridden,"},
-      {10, "the miles and the time of that ride, followed by the figures the report"},
+      {10, "the miles and the time of that ride, followed by the figures the report",
+       "the kilometres and the time of that ride, followed by the figures the report"},
       {11, "is about. Before a report starts you choose which rides it covers: all of"},
       {12, "them, or only those with chosen attribute values, optionally between a"},
       {13, "first and a last ride."},
-      {15, "The Mileage report also lists the total miles to date with each ride, or"},
-      {16, "the total between two dates when you restrict the report to a range of"},
-      {17, "rides."},
+      {15, "The Mileage report also lists the total miles to date with each ride, or",
+       "The Kilometres report also lists the total kilometres to date with each"},
+      {16, "the total between two dates when you restrict the report to a range of",
+       "ride, or the total between two dates when you restrict the report to a"},
+      {17, "rides.", "range of rides."},
       {19, "The Hours report adds the total riding hours to date, or between the two"},
       {20, "dates of the range you chose."}}},
     {"Text Report - continued             page 5",
@@ -75,14 +82,16 @@ const HelpPage kPages[kHelpPages] = {
       {8, "between two dates when the report covers a range of rides."},
       {10, "Weight/Pulse lists the body weight and the pulse recorded with each ride,"},
       {11, "for following your fitness over the season."},
-      {13, "All lists the details of each ride: date, bike, start and finish, miles,"},
+      {13, "All lists the details of each ride: date, bike, start and finish, miles,",
+       "All lists the details of each ride: date, bike, start and finish, kilometres,"},
       {14, "time and speed, weight and pulse, route and your own two attributes (not"},
       {15, "the weather), three lines per ride on the printer or on the screen."},
       {17, "The selection criteria narrow the range of every report: by attribute"},
       {18, "values (a bike, a route, the weather ...) and by a first and last ride."}}},
     {"Graphics Report                     page 6",
      {{7, "Each chart graphs one element of the ride data for the rides you select."},
-      {8, "Mileage and Hours are two-part charts: first the cumulative figures over"},
+      {8, "Mileage and Hours are two-part charts: first the cumulative figures over",
+       "Kilometres and Hours are two-part charts: first the cumulative figures over"},
       {9, "the chosen rides, then, after a key, the figures of each day. Charts need"},
       {10, "a terminal that shows colours."},
       {12, "Speed is also a two-part chart: first the cumulative average speed, then"},
@@ -111,7 +120,8 @@ void DrawHelpPage(int page) {
   FillFrame(1, 4, 80, 22, kWhite, kBlue, kBlankFrame);
   PutCentred(5, kWhite, kBlue, p.title);
   for (const HelpLine& line : p.lines)
-    if (line.row != 0) PutText(3, line.row, kWhite, kBlue, line.text);
+    if (line.row != 0)
+      PutText(3, line.row, kWhite, kBlue, line.kmText != nullptr ? UnitText(line.text, line.kmText) : line.text);
 }
 
 }  // namespace

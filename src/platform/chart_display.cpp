@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "base/grid.h"
+#include "base/program_exit.h"
+#include "platform/shared_library.h"
 
 namespace velomar {
 
@@ -22,12 +24,94 @@ const PaletteColour kPcPalette[16] = {
 
 namespace {
 
+constexpr const char* kChafaLibrary = "libchafa.so.0";
+
+// The calls made of chafa (and of GLib, which comes with it), typed by their
+// own declarations.
+struct ChafaCalls {
+  decltype(&chafa_canvas_config_new) canvas_config_new;
+  decltype(&chafa_canvas_config_set_canvas_mode) canvas_config_set_canvas_mode;
+  decltype(&chafa_canvas_config_set_cell_geometry) canvas_config_set_cell_geometry;
+  decltype(&chafa_canvas_config_set_color_extractor) canvas_config_set_color_extractor;
+  decltype(&chafa_canvas_config_set_dither_mode) canvas_config_set_dither_mode;
+  decltype(&chafa_canvas_config_set_geometry) canvas_config_set_geometry;
+  decltype(&chafa_canvas_config_set_pixel_mode) canvas_config_set_pixel_mode;
+  decltype(&chafa_canvas_config_set_preprocessing_enabled) canvas_config_set_preprocessing_enabled;
+  decltype(&chafa_canvas_config_set_symbol_map) canvas_config_set_symbol_map;
+  decltype(&chafa_canvas_config_set_work_factor) canvas_config_set_work_factor;
+  decltype(&chafa_canvas_config_unref) canvas_config_unref;
+  decltype(&chafa_canvas_draw_all_pixels) canvas_draw_all_pixels;
+  decltype(&chafa_canvas_get_char_at) canvas_get_char_at;
+  decltype(&chafa_canvas_get_colors_at) canvas_get_colors_at;
+  decltype(&chafa_canvas_new) canvas_new;
+  decltype(&chafa_canvas_print) canvas_print;
+  decltype(&chafa_canvas_unref) canvas_unref;
+  decltype(&chafa_symbol_map_add_by_tags) symbol_map_add_by_tags;
+  decltype(&chafa_symbol_map_new) symbol_map_new;
+  decltype(&chafa_symbol_map_unref) symbol_map_unref;
+  decltype(&chafa_term_db_detect) term_db_detect;
+  decltype(&chafa_term_db_get_default) term_db_get_default;
+  decltype(&chafa_term_db_get_fallback_info) term_db_get_fallback_info;
+  decltype(&chafa_term_info_get_seq) term_info_get_seq;
+  decltype(&chafa_term_info_have_seq) term_info_have_seq;
+  decltype(&chafa_term_info_supplement) term_info_supplement;
+  decltype(&chafa_term_info_unref) term_info_unref;
+  decltype(&g_string_free) string_free;
+};
+
+bool LoadChafa(ChafaCalls& c, std::string& why) {
+  void* lib = OpenSharedLibrary(kChafaLibrary, why);
+  return lib != nullptr && FindSymbol(lib, "chafa_canvas_config_new", c.canvas_config_new, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_canvas_mode", c.canvas_config_set_canvas_mode, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_cell_geometry", c.canvas_config_set_cell_geometry, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_color_extractor", c.canvas_config_set_color_extractor, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_dither_mode", c.canvas_config_set_dither_mode, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_geometry", c.canvas_config_set_geometry, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_pixel_mode", c.canvas_config_set_pixel_mode, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_preprocessing_enabled", c.canvas_config_set_preprocessing_enabled,
+                    why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_symbol_map", c.canvas_config_set_symbol_map, why) &&
+         FindSymbol(lib, "chafa_canvas_config_set_work_factor", c.canvas_config_set_work_factor, why) &&
+         FindSymbol(lib, "chafa_canvas_config_unref", c.canvas_config_unref, why) &&
+         FindSymbol(lib, "chafa_canvas_draw_all_pixels", c.canvas_draw_all_pixels, why) &&
+         FindSymbol(lib, "chafa_canvas_get_char_at", c.canvas_get_char_at, why) &&
+         FindSymbol(lib, "chafa_canvas_get_colors_at", c.canvas_get_colors_at, why) &&
+         FindSymbol(lib, "chafa_canvas_new", c.canvas_new, why) &&
+         FindSymbol(lib, "chafa_canvas_print", c.canvas_print, why) &&
+         FindSymbol(lib, "chafa_canvas_unref", c.canvas_unref, why) &&
+         FindSymbol(lib, "chafa_symbol_map_add_by_tags", c.symbol_map_add_by_tags, why) &&
+         FindSymbol(lib, "chafa_symbol_map_new", c.symbol_map_new, why) &&
+         FindSymbol(lib, "chafa_symbol_map_unref", c.symbol_map_unref, why) &&
+         FindSymbol(lib, "chafa_term_db_detect", c.term_db_detect, why) &&
+         FindSymbol(lib, "chafa_term_db_get_default", c.term_db_get_default, why) &&
+         FindSymbol(lib, "chafa_term_db_get_fallback_info", c.term_db_get_fallback_info, why) &&
+         FindSymbol(lib, "chafa_term_info_get_seq", c.term_info_get_seq, why) &&
+         FindSymbol(lib, "chafa_term_info_have_seq", c.term_info_have_seq, why) &&
+         FindSymbol(lib, "chafa_term_info_supplement", c.term_info_supplement, why) &&
+         FindSymbol(lib, "chafa_term_info_unref", c.term_info_unref, why) &&
+         FindSymbol(lib, "g_string_free", c.string_free, why);
+}
+
+// Opened at the first chart that needs it (kitty's pictures do not). Where it
+// cannot be, the chart ends in the run-time error, naming the library.
+const ChafaCalls& Chafa() {
+  static ChafaCalls calls;
+  static bool loaded = false;
+  if (!loaded) {
+    std::string why;
+    if (!LoadChafa(calls, why))
+      throw RunTimeError("showing a chart with", kChafaLibrary, "the chart library cannot be loaded: " + why);
+    loaded = true;
+  }
+  return calls;
+}
+
 struct ChafaDeleter {
-  void operator()(ChafaTermInfo* p) const { chafa_term_info_unref(p); }
-  void operator()(ChafaCanvasConfig* p) const { chafa_canvas_config_unref(p); }
-  void operator()(ChafaCanvas* p) const { chafa_canvas_unref(p); }
-  void operator()(ChafaSymbolMap* p) const { chafa_symbol_map_unref(p); }
-  void operator()(GString* p) const { g_string_free(p, TRUE); }
+  void operator()(ChafaTermInfo* p) const { Chafa().term_info_unref(p); }
+  void operator()(ChafaCanvasConfig* p) const { Chafa().canvas_config_unref(p); }
+  void operator()(ChafaCanvas* p) const { Chafa().canvas_unref(p); }
+  void operator()(ChafaSymbolMap* p) const { Chafa().symbol_map_unref(p); }
+  void operator()(GString* p) const { Chafa().string_free(p, TRUE); }
 };
 template <class T>
 using ChafaPtr = std::unique_ptr<T, ChafaDeleter>;
@@ -48,17 +132,17 @@ ChafaPtr<ChafaTermInfo> DetectTermInfo(const TerminalFacts& facts) {
   std::vector<gchar*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
-  ChafaTermDb* db = chafa_term_db_get_default();
-  return ChafaPtr<ChafaTermInfo>(chafa_term_db_detect(db, envp.data()));
+  ChafaTermDb* db = Chafa().term_db_get_default();
+  return ChafaPtr<ChafaTermInfo>(Chafa().term_db_detect(db, envp.data()));
 }
 
 // The database leaves out sequences for generic names such as TERM=xterm; the
 // fallback entry has them, and we only print what ChooseChartOutput allowed.
 ChafaPtr<ChafaTermInfo> PrintingTermInfo(const TerminalFacts& facts) {
   ChafaPtr<ChafaTermInfo> info = DetectTermInfo(facts);
-  ChafaTermDb* db = chafa_term_db_get_default();
-  ChafaPtr<ChafaTermInfo> fallback(chafa_term_db_get_fallback_info(db));
-  chafa_term_info_supplement(info.get(), fallback.get());
+  ChafaTermDb* db = Chafa().term_db_get_default();
+  ChafaPtr<ChafaTermInfo> fallback(Chafa().term_db_get_fallback_info(db));
+  Chafa().term_info_supplement(info.get(), fallback.get());
   return info;
 }
 
@@ -159,29 +243,29 @@ bool SaneSize(int width, int height, int cols, int rows) {
 
 // A canvas of cols x rows symbols that keeps the chart's own colours.
 ChafaPtr<ChafaCanvas> NewSymbolCanvas(int cols, int rows, bool unicode) {
-  ChafaPtr<ChafaSymbolMap> symbols(chafa_symbol_map_new());
+  ChafaPtr<ChafaSymbolMap> symbols(Chafa().symbol_map_new());
   if (unicode) {
     // Halves and quarters of a cell, from the block elements every terminal
     // font has (the newer sextants are often missing).
-    chafa_symbol_map_add_by_tags(symbols.get(),
-                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                              CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
+    Chafa().symbol_map_add_by_tags(symbols.get(),
+                                   static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                                CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
   } else {
-    chafa_symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_ASCII);
+    Chafa().symbol_map_add_by_tags(symbols.get(), CHAFA_SYMBOL_TAG_ASCII);
   }
 
-  ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
-  chafa_canvas_config_set_geometry(config.get(), cols, rows);
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
+  ChafaPtr<ChafaCanvasConfig> config(Chafa().canvas_config_new());
+  Chafa().canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
+  Chafa().canvas_config_set_geometry(config.get(), cols, rows);
+  Chafa().canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
   // The median keeps the chart's exact colours instead of blends, so each cell
   // maps back onto the palette.
-  chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
-  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  chafa_canvas_config_set_work_factor(config.get(), 1.0f);
-  chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
-  return ChafaPtr<ChafaCanvas>(chafa_canvas_new(config.get()));
+  Chafa().canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
+  Chafa().canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+  Chafa().canvas_config_set_preprocessing_enabled(config.get(), FALSE);
+  Chafa().canvas_config_set_work_factor(config.get(), 1.0f);
+  Chafa().canvas_config_set_symbol_map(config.get(), symbols.get());
+  return ChafaPtr<ChafaCanvas>(Chafa().canvas_new(config.get()));
 }
 
 // The chart shrunk to a quarter of a cell per pixel, each quarter then filled
@@ -232,11 +316,11 @@ bool DeviceAttributesHaveSixel(const std::string& answer) {
 ChartOutput ChooseChartOutput(const TerminalFacts& facts) {
   if (facts.inTmux) return ChartOutput::Symbols;
   if (facts.pixelWidth <= 0 || facts.pixelHeight <= 0) return ChartOutput::Symbols;
-  bool kittyByName = facts.kittyWindow || facts.term.find("kitty") != std::string::npos;
+  // Kitty by its name needs no database (nor chafa, which kitty's pictures do without).
+  if (facts.kittyWindow || facts.term.find("kitty") != std::string::npos) return ChartOutput::Kitty;
   ChafaPtr<ChafaTermInfo> info = DetectTermInfo(facts);
-  if (kittyByName || chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-    return ChartOutput::Kitty;
-  if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_SIXELS) ||
+  if (Chafa().term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return ChartOutput::Kitty;
+  if (Chafa().term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_SIXELS) ||
       DeviceAttributesHaveSixel(facts.deviceAttributes))
     return ChartOutput::Sixel;
   return ChartOutput::Symbols;
@@ -342,16 +426,16 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   int cellWidth = pixelWidth / cols, cellHeight = pixelHeight / rows;
   if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > 256 || cellHeight > 256) return {};
 
-  ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);
-  chafa_canvas_config_set_geometry(config.get(), cols, rows);
-  chafa_canvas_config_set_cell_geometry(config.get(), cellWidth, cellHeight);
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
+  ChafaPtr<ChafaCanvasConfig> config(Chafa().canvas_config_new());
+  Chafa().canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);
+  Chafa().canvas_config_set_geometry(config.get(), cols, rows);
+  Chafa().canvas_config_set_cell_geometry(config.get(), cellWidth, cellHeight);
+  Chafa().canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
   // The chart has five flat colours: dithering and contrast stretching would
   // only add noise.
-  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
+  Chafa().canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+  Chafa().canvas_config_set_preprocessing_enabled(config.get(), FALSE);
+  ChafaPtr<ChafaCanvas> canvas(Chafa().canvas_new(config.get()));
   if (!canvas) return {};
   // Scaled here, pixel for pixel, so the thin lines keep their colour instead
   // of fading into the background as an averaging scaler would leave them.
@@ -359,16 +443,16 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   const int imageWidth = cols * cellWidth, imageHeight = rows * cellHeight / 6 * 6;
   std::vector<uint8_t> scaled = ChartInArea(pixels, width, height, imageWidth, imageHeight);
   std::vector<uint8_t> rgba = ToRgba(scaled.data(), imageWidth, imageHeight);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth, imageHeight,
-                               imageWidth * 4);
+  Chafa().canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth, imageHeight,
+                                 imageWidth * 4);
   TerminalFacts facts;  // generic: the sequences are the same for every terminal that takes them
   ChafaPtr<ChafaTermInfo> info = PrintingTermInfo(facts);
-  ChafaPtr<GString> printed(chafa_canvas_print(canvas.get(), info.get()));
+  ChafaPtr<GString> printed(Chafa().canvas_print(canvas.get(), info.get()));
   if (!printed) return {};
   // Sixel display mode puts the image at the top left of the screen and leaves
   // the cursor alone: a chart as tall as the window would otherwise scroll it.
-  const char* noScrolling = chafa_term_info_get_seq(info.get(), CHAFA_TERM_SEQ_DISABLE_SIXEL_SCROLLING);
-  const char* scrolling = chafa_term_info_get_seq(info.get(), CHAFA_TERM_SEQ_ENABLE_SIXEL_SCROLLING);
+  const char* noScrolling = Chafa().term_info_get_seq(info.get(), CHAFA_TERM_SEQ_DISABLE_SIXEL_SCROLLING);
+  const char* scrolling = Chafa().term_info_get_seq(info.get(), CHAFA_TERM_SEQ_ENABLE_SIXEL_SCROLLING);
   // xterm clips sixels to the scrolling margins, which curses leaves wherever it
   // last scrolled: the whole screen again (this also puts the cursor home).
   std::string out = "\x1b[r";
@@ -408,15 +492,15 @@ std::vector<SymbolCell> ChartToSymbols(const uint8_t* pixels, int width, int hei
   const int bigWidth = cols * CHAFA_SYMBOL_WIDTH_PIXELS, bigHeight = rows * CHAFA_SYMBOL_HEIGHT_PIXELS;
   std::vector<uint8_t> big = QuarterCellPicture(pixels, width, height, cols, rows);
   std::vector<uint8_t> rgba = ToRgba(big.data(), bigWidth, bigHeight);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), bigWidth, bigHeight,
-                               bigWidth * 4);
+  Chafa().canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), bigWidth, bigHeight,
+                                 bigWidth * 4);
 
   std::vector<SymbolCell> cells(GridSize(cols, rows));
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
       gint fg = 0, bg = 0;
-      chafa_canvas_get_colors_at(canvas.get(), x, y, &fg, &bg);
-      cells[GridIndex(x, y, cols)] = ChartSymbolCell(chafa_canvas_get_char_at(canvas.get(), x, y), fg, bg, unicode);
+      Chafa().canvas_get_colors_at(canvas.get(), x, y, &fg, &bg);
+      cells[GridIndex(x, y, cols)] = ChartSymbolCell(Chafa().canvas_get_char_at(canvas.get(), x, y), fg, bg, unicode);
     }
   }
   return cells;

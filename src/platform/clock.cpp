@@ -4,6 +4,8 @@
 #include <ctime>
 #include <thread>
 
+#include "base/units.h"
+
 namespace velomar {
 
 namespace {
@@ -28,6 +30,6 @@ Clock& TheClock() { return *current; }
 void SetClock(Clock* clock) { current = clock ? clock : &systemClock; }
 
 DayNumber Today() { return DayNumberOfDate(TheClock().Today()); }
-std::string TodayInWords() { return DateInWords(TheClock().Today()); }
+std::string TodayInWords() { return DateInWords(TheClock().Today(), RideDateFormat() == DDMMYY); }
 
 }  // namespace velomar

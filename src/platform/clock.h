@@ -17,7 +17,8 @@ Clock& TheClock();  // the local date of the C library unless a test set another
 void SetClock(Clock* clock);
 
 // The system date as a day number (through its two-digit year, so exact from
-// 1978 to 2077) and in words for the printed report heading.
+// 1978 to 2077) and in words for the printed report heading, the day first
+// where the rider reads dates day first.
 DayNumber Today();
 std::string TodayInWords();
 

@@ -9,6 +9,7 @@
 
 #include "base/dates.h"
 #include "base/real6.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "core/rides.h"
 #include "platform/console.h"
@@ -34,15 +35,16 @@ void ForEachReportRide(Visit visit) {
   }
 }
 
-double Miles(const RideRecord& ride) { return Real6ToDouble(ride.miles); }
+// The ride's distance in the unit shown: miles, or kilometres.
+double Distance(const RideRecord& ride) { return ShownDistance(Real6ToDouble(ride.miles)); }
 double Hours(const RideRecord& ride) { return ride.hours + ride.minutes / 60.0; }
 
 // A ride without riding time has speed 0, as in the text reports.
 double RideValue(int chartNumber, const RideRecord& ride) {
   switch (chartNumber) {
-    case 1: return Miles(ride);
+    case 1: return Distance(ride);
     case 2: return Hours(ride);
-    case 3: return ride.hours + ride.minutes == 0 ? 0.0 : Miles(ride) / Hours(ride);
+    case 3: return ride.hours + ride.minutes == 0 ? 0.0 : Distance(ride) / Hours(ride);
     case 4: return ride.weight;
     default: return ride.pulse;
   }
@@ -50,22 +52,30 @@ double RideValue(int chartNumber, const RideRecord& ride) {
 
 // Running totals after each ride; the average is 0 while no riding time is summed.
 struct Running {
-  double miles = 0, hours = 0;
+  double distance = 0, hours = 0;
   void Add(const RideRecord& ride) {
-    miles += Miles(ride);
+    distance += Distance(ride);
     hours += Hours(ride);
   }
   double Value(int chartNumber) const {
     switch (chartNumber) {
-      case 1: return miles;
+      case 1: return distance;
       case 2: return hours;
-      default: return hours > 0 ? miles / hours : 0.0;
+      default: return hours > 0 ? distance / hours : 0.0;
     }
   }
 };
 
 const char* const kAccumulatedTitles[] = {"Miles-To-Date", "Hours-To-Date", "Average Speed"};
 const char* const kPerRideTitles[] = {"Daily Miles", "Daily Hours", "Daily Speed", "Daily Weight", "Daily Pulse"};
+
+// The distance charts name kilometres in km; the others name no unit.
+const char* AccumulatedTitle(int chartNumber) {
+  return chartNumber == 1 ? UnitText(kAccumulatedTitles[0], "Kilometres-To-Date") : kAccumulatedTitles[chartNumber - 1];
+}
+const char* PerRideTitle(int chartNumber) {
+  return chartNumber == 1 ? UnitText(kPerRideTitles[0], "Daily Kilometres") : kPerRideTitles[chartNumber - 1];
+}
 
 // The scale of one chart.
 struct Chart {
@@ -117,7 +127,7 @@ void DrawFrameAndLabels(const Chart& chart, const char* title, bool accumulated)
     if (i % chart.labelStep != 0) return;
     SetColor(kLightGrey);
     SetTextStyle(DefaultFont, VertDir, 1);
-    const std::string date = DayNumberToText(ride.rideDate, MMDDYY);
+    const std::string date = DayNumberToText(ride.rideDate, RideDateFormat());
     const int x =
         chart.left + static_cast<int>(std::lround(double(i) * chart.xStep)) + static_cast<int>(0.1 * TextHeight(date));
     OutTextXY(x, GetMaxY() - (TextWidth(date) + 10), date);
@@ -203,7 +213,7 @@ void DrawAccumulatedChart(int chartNumber) {
     }
   });
   chart.Scale();
-  DrawFrameAndLabels(chart, kAccumulatedTitles[chartNumber - 1], true);
+  DrawFrameAndLabels(chart, AccumulatedTitle(chartNumber), true);
 
   MoveTo(chart.left, chart.bottom);
   running = Running{};
@@ -225,7 +235,7 @@ void DrawPerRideChart(int chartNumber) {
     haveMin = true;
   });
   chart.Scale();
-  DrawFrameAndLabels(chart, kPerRideTitles[chartNumber - 1], false);
+  DrawFrameAndLabels(chart, PerRideTitle(chartNumber), false);
 
   MoveTo(chart.left, chart.bottom);
   int64_t i = 0;

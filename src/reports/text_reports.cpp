@@ -7,6 +7,7 @@
 
 #include "base/dates.h"
 #include "base/real6.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "core/lists.h"
 #include "core/rides.h"
@@ -28,19 +29,33 @@ struct KindInfo {
   Kind kind;
   const char* screenHeading;
   const char* paperHeading;
+  // In kilometres: the distance column's head, right-aligned where "Miles" stood.
+  const char* kmScreenHeading;
+  const char* kmPaperHeading;
 };
 
 const KindInfo kKinds[] = {
     {"Mileage", Kind::Mileage, "       Date     Bicycle Ridden       Miles  Time      Total Mileage",
-     "         Date     Bicycle Ridden       Miles  Time      Total Mileage"},
+     "         Date     Bicycle Ridden       Miles  Time      Total Mileage",
+     "       Date     Bicycle Ridden          Km  Time      Total Kilometres",
+     "         Date     Bicycle Ridden          Km  Time      Total Kilometres"},
     {"Hours", Kind::Hours, "       Date     Bicycle Ridden       Miles  Time      Total Time",
-     "         Date     Bicycle Ridden       Miles  Time      Total Time"},
+     "         Date     Bicycle Ridden       Miles  Time      Total Time",
+     "       Date     Bicycle Ridden          Km  Time      Total Time",
+     "         Date     Bicycle Ridden          Km  Time      Total Time"},
     {"Speed", Kind::Speed, "       Date     Bicycle Ridden       Miles  Time      Ride Speed  Avg. Speed",
-     "         Date     Bicycle Ridden       Miles  Time      Ride Speed  Avg. Speed"},
+     "         Date     Bicycle Ridden       Miles  Time      Ride Speed  Avg. Speed",
+     "       Date     Bicycle Ridden          Km  Time      Ride Speed  Avg. Speed",
+     "         Date     Bicycle Ridden          Km  Time      Ride Speed  Avg. Speed"},
     {"Weight", Kind::Weight, "       Date     Bicycle Ridden       Miles  Time       Weight         Pulse",
-     "         Date     Bicycle Ridden       Miles  Time       Weight         Pulse"},
-    {"All", Kind::All, "", ""},
+     "         Date     Bicycle Ridden       Miles  Time       Weight         Pulse",
+     "       Date     Bicycle Ridden          Km  Time       Weight         Pulse",
+     "         Date     Bicycle Ridden          Km  Time       Weight         Pulse"},
+    {"All", Kind::All, "", "", "", ""},
 };
+
+const char* ScreenHeading(const KindInfo& info) { return UnitText(info.screenHeading, info.kmScreenHeading); }
+const char* PaperHeading(const KindInfo& info) { return UnitText(info.paperHeading, info.kmPaperHeading); }
 
 const KindInfo* FindKind(const std::string& name) {
   for (const KindInfo& info : kKinds) {
@@ -57,32 +72,33 @@ const char* const kPaperTitle = "           Velomar V2.2 - Report Date ";
 const char* const kCrLf = "\r\n";
 const char* const kPageEnd = "\f\r\n";
 
-// The running values of one pass over the range. The miles are summed in
+// The running values of one pass over the range. The distances are summed in
 // double precision so long series of two-decimal distances do not drift.
 struct RunningValues {
-  double totalMiles = 0;
+  double totalDistance = 0;  // in the unit shown
   long totalMinutes = 0;
   double averageSpeed = 0;
 };
 
-double Miles(const RideRecord& ride) { return Real6ToDouble(ride.miles); }
+// The ride's distance in the unit shown: miles, or kilometres.
+double Distance(const RideRecord& ride) { return ShownDistance(Real6ToDouble(ride.miles)); }
 
 double RideSpeed(const RideRecord& ride) {
   if (ride.hours + ride.minutes == 0) return 0;
-  return Miles(ride) / (ride.hours + ride.minutes / 60.0);
+  return Distance(ride) / (ride.hours + ride.minutes / 60.0);
 }
 
 const std::string& ItemText(ListKind kind, int item) { return ListOf(kind).Item(item); }
 
 std::string Blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
-// Date, bicycle, miles and time: the 46 characters every kind but All starts with.
+// Date, bicycle, distance and time: the 46 characters every kind but All starts with.
 std::string RideFront(const RideRecord& ride) {
-  std::string line = DayNumberToText(ride.rideDate, MMDDYY);
+  std::string line = DayNumberToText(ride.rideDate, RideDateFormat());
   line += "  ";
   line += LeftAlign(ItemText(Bike, ride.bike), 20);
   line += " ";
-  line += RightAlign(RealToText(Miles(ride), 2), 6);
+  line += RightAlign(RealToText(Distance(ride), 2), 6);
   line += "  ";
   line += RightAlign(IntToText(ride.hours), 2, '0');
   line += ":";
@@ -94,14 +110,14 @@ std::string RideFront(const RideRecord& ride) {
 // The whole line of a marked ride; the running values move on by this ride.
 std::string RideLine(Kind kind, const RideRecord& ride, RunningValues& values) {
   std::string line = RideFront(ride);
-  values.totalMiles += Miles(ride);
+  values.totalDistance += Distance(ride);
   values.totalMinutes += ride.hours * 60L + ride.minutes;
-  // A ride without a time adds its miles but leaves the average where it was.
+  // A ride without a time adds its distance but leaves the average where it was.
   if (values.totalMinutes > 0)
-    values.averageSpeed = values.totalMiles / (static_cast<double>(values.totalMinutes) / 60.0);
+    values.averageSpeed = values.totalDistance / (static_cast<double>(values.totalMinutes) / 60.0);
 
   switch (kind) {
-    case Kind::Mileage: line += RightAlign(RealToText(values.totalMiles, 2), 14); break;
+    case Kind::Mileage: line += RightAlign(RealToText(values.totalDistance, 2), 14); break;
     case Kind::Hours:
       line += RightAlign(IntToText(values.totalMinutes / 60), 8);
       line += ":";
@@ -128,7 +144,7 @@ std::string AllLine(int number, const RideRecord& ride) {
   std::string line;
   switch (number) {
     case 1:
-      line = DayNumberToText(ride.rideDate, MMDDYY);
+      line = DayNumberToText(ride.rideDate, RideDateFormat());
       line += " ";
       line += LeftAlign(ItemText(Bike, ride.bike), 20);
       line += " ";
@@ -137,14 +153,15 @@ std::string AllLine(int number, const RideRecord& ride) {
       line += LeftAlign(ItemText(Finish, ride.finishLoc), 20);
       break;
     case 2:
-      line = LeftAlign(RealToText(Miles(ride), 2), 6);
-      line += " miles in ";
+      // The kilometre words are as long as the miles ones: Weight and Pulse keep their columns.
+      line = LeftAlign(RealToText(Distance(ride), 2), 6);
+      line += UnitText(" miles in ", " km in    ");
       line += LeftAlign(IntToText(ride.hours), 2);
       line += " hrs ";
       line += LeftAlign(IntToText(ride.minutes), 2);
       line += " min ";
       line += LeftAlign(RealToText(RideSpeed(ride), 2), 6);
-      line += " mph ";
+      line += UnitText(" mph ", " km/h");
       line += RightAlign(IntToText(ride.weight), 4);
       line += " Weight";
       line += RightAlign(IntToText(ride.pulse), 4);
@@ -199,7 +216,7 @@ void ShowReportPages(const KindInfo& info) {
   do {
     ShowPageFrames("Velomar V2.2 [ESC to skip display]");
     int lineCount = 1;
-    PutText(2, 2, kWhite, kBlue, info.screenHeading);
+    PutText(2, 2, kWhite, kBlue, ScreenHeading(info));
     do {
       if (currentRide->reportMark == 1) {
         ++lineCount;
@@ -261,7 +278,7 @@ void PrintPageHeading(Printer& printer, const KindInfo& info) {
   PrintLine(printer, kPaperTitle + TodayInWords());
   PrintLine(printer, Blanks(11));
   PrintLine(printer, "");
-  if (info.kind != Kind::All) PrintLine(printer, info.paperHeading);
+  if (info.kind != Kind::All) PrintLine(printer, PaperHeading(info));
 }
 
 void PrintPages(Printer& printer, const KindInfo& info) {
@@ -297,7 +314,9 @@ void PrintTextReport(const std::string& kind) {
   const KindInfo* info = FindKind(kind);
   if (info == nullptr || reportFrom == nullptr) return;
   Printer& printer = ThePrinter();
-  printer.BeginJob(std::string("Velomar ") + info->name + " Report");
+  // The job is named after the menu pick, which reads Kilometres in km.
+  const char* name = info->kind == Kind::Mileage ? UnitText(info->name, "Kilometres") : info->name;
+  printer.BeginJob(std::string("Velomar ") + name + " Report");
   PrintPages(printer, *info);
   printer.EndJob();
 }

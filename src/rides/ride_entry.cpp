@@ -7,6 +7,7 @@
 
 #include "base/dates.h"
 #include "base/real6.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "core/journal.h"
 #include "core/rides.h"
@@ -107,6 +108,8 @@ void BuildOptionMenu(MenuRecord& menu) {
   menu.title = "Ride Info Input";
   menu.topic = "Select Option";
   for (size_t i = 0; i < kOptionTexts.size(); ++i) menu.items[i] = kOptionTexts[i];
+  // Its hot letter stays M in kilometres.
+  menu.items[OptionMiles - 1] = UnitText(kOptionTexts[OptionMiles - 1], "  kiloMetres      ");
   menu.itemCount = static_cast<int16_t>(kOptionTexts.size());
   menu.columns = 1;
   menu.markStyle = MarkHotLetter;
@@ -123,7 +126,7 @@ void BuildOptionMenu(MenuRecord& menu) {
 }
 
 void ShowSummary(const RideRecord& ride) {
-  PutDefined(8, DayNumberToText(ride.rideDate, MMDDYY));
+  PutDefined(8, DayNumberToText(ride.rideDate, RideDateFormat()));
 
   for (const AttributeRow& r : kAttributeRows) {
     const AttributeList& list = ListOf(r.kind);
@@ -138,9 +141,9 @@ void ShowSummary(const RideRecord& ride) {
 
   double miles = Real6ToDouble(ride.miles);
   if (miles > 0)
-    PutDefined(10, RealToText(miles, 2));
+    PutDefined(10, RealToText(ShownDistance(miles), 2));
   else
-    PutMissing(10, " Please input miles  ");
+    PutMissing(10, UnitText(" Please input miles  ", " Please input km     "));
 
   if (ride.hours + ride.minutes == 0) {
     PutMissing(11, " Please input time   ");
@@ -165,7 +168,7 @@ void ShowSummary(const RideRecord& ride) {
     PutMissing(19, " Optional Pulse Entry ");
 
   if (miles > 0 && ride.hours + ride.minutes > 0)
-    PutDefined(20, " Avg. Spd. = " + RealToText(miles / RideHours(ride), 2));
+    PutDefined(20, " Avg. Spd. = " + RealToText(ShownDistance(miles) / RideHours(ride), 2));
 }
 
 void ShowInstructions() {
@@ -198,11 +201,19 @@ int16_t AskWholeNumber(const std::string& question, const std::string& prompt, i
   return value;
 }
 
-void AskMiles(RideRecord& ride) {
-  ShowValueScreen(" Please input the mileage for this ride ");
-  Real6 value = ride.miles;
-  AskReal(30, 13, 5, " Mileage ", kSingleFrame, value, Real6{}, Real6{});
-  if (askLastKey != KeyEsc) ride.miles = value;
+// The prompt's text is as wide in kilometres, so the field stays where it is.
+void AskDistance(RideRecord& ride) {
+  if (InKm()) {
+    ShowValueScreen(" Please input the kilometres for this ride ");
+    double km = KmFromMiles(Real6ToDouble(ride.miles));
+    AskReal(30, 13, 5, " Km      ", kSingleFrame, km, 0, 0);
+    if (askLastKey != KeyEsc) ride.miles = MilesForTypedKm(km, ride.miles);
+  } else {
+    ShowValueScreen(" Please input the mileage for this ride ");
+    Real6 value = ride.miles;
+    AskReal(30, 13, 5, " Mileage ", kSingleFrame, value, Real6{}, Real6{});
+    if (askLastKey != KeyEsc) ride.miles = value;
+  }
   askLastKey = 0;
 }
 
@@ -242,7 +253,7 @@ void AskDate(RideRecord& ride) {
   Set_Finish_Key(KeyEnter);
   Create_Fields(1);
   Add_Field(1, 1, 1, 1, 1, 40, 13);
-  Set_Date_Field(1, ride.rideDate, MMDDYY, "", 0, 0);
+  Set_Date_Field(1, ride.rideDate, RideDateFormat(), "", 0, 0);
   Edit_Fields(1);
   Allow_Esc(true);
   Dispose_fields();
@@ -296,6 +307,11 @@ void AddNewItem(uint8_t listCount, ListKind kind) {
 
 }  // namespace
 
+Real6 MilesForTypedKm(double km, const Real6& miles) {
+  if (RealToText(km, 2) == RealToText(KmFromMiles(Real6ToDouble(miles)), 2)) return miles;
+  return DoubleToReal6(MilesFromKm(km));
+}
+
 void ChooseAttribute(AttributeList& list, uint8_t& listCount, uint8_t& attribute, const std::string& title,
                      ListKind kind) {
   pickColumn = 52;
@@ -340,7 +356,7 @@ void EnterRide(bool /*editMode: the form is the same for adding and editing*/, R
 
     switch (choice) {
       case OptionDate: AskDate(ride); break;
-      case OptionMiles: AskMiles(ride); break;
+      case OptionMiles: AskDistance(ride); break;
       case OptionTime: AskTime(ride); break;
       case OptionWeight: AskWeight(ride); break;
       case OptionPulse: AskPulse(ride); break;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/dates.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "core/lists.h"
 #include "core/rides.h"
@@ -58,7 +59,7 @@ void BuildGroup(RideGroup& group, RideRecord*& cursor) {
   if (cursor != firstRide) group.Add(kEarlierRides, nullptr);
   bool endReached = false;
   while (group.count < kGroupSize - 1 && !endReached) {
-    group.Add(DayNumberToText(cursor->rideDate, MMDDYY), cursor);
+    group.Add(DayNumberToText(cursor->rideDate, RideDateFormat()), cursor);
     if (cursor->nextRide == nullptr)
       endReached = true;
     else

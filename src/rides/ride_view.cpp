@@ -7,6 +7,7 @@
 
 #include "base/dates.h"
 #include "base/real6.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "core/lists.h"
 #include "core/rides.h"
@@ -26,11 +27,12 @@ struct FieldPlace {
   const char* label;
   int labelColumn, column, row;
   const char* picture;
+  const char* kmLabel = nullptr;  // the label in kilometres, where it names miles
 };
 
 const std::array<FieldPlace, kFieldCount> kFields = {{
     {"Date:", 8, 17, 5, "########"},
-    {"Miles:", 40, 50, 5, "******"},
+    {"Miles:", 40, 50, 5, "******", "Km:"},
     {"Hours:", 8, 17, 7, "**"},
     {"Minutes:", 40, 50, 7, "**"},
     {"Bike:", 8, 17, 9, kItemPicture},
@@ -47,8 +49,8 @@ const std::array<FieldPlace, kFieldCount> kFields = {{
 std::array<std::string, kFieldCount> FieldTexts(const RideRecord& ride) {
   double miles = Real6ToDouble(ride.miles);
   return {
-      DayNumberToText(ride.rideDate, MMDDYY),
-      RealToText(miles, 2),
+      DayNumberToText(ride.rideDate, RideDateFormat()),
+      RealToText(ShownDistance(miles), 2),
       IntToText(ride.hours),
       IntToText(ride.minutes),
       ListOf(Bike).Item(ride.bike),
@@ -84,14 +86,14 @@ void ShowRide() {
     const FieldPlace& f = kFields[static_cast<size_t>(id - 1)];
     int before = id == 1 ? kFieldCount : id - 1;
     int after = id == kFieldCount ? 1 : id + 1;
-    PutText(f.labelColumn, f.row, kWhite, kBlue, f.label);
+    PutText(f.labelColumn, f.row, kWhite, kBlue, f.kmLabel != nullptr ? UnitText(f.label, f.kmLabel) : f.label);
     Add_Field(id, before, after, before, after, f.column, f.row);
   }
 
   double miles = Real6ToDouble(ride.miles);
   if (miles > 0 && ride.hours + ride.minutes > 0) {
     PutText(40, 13, kWhite, kBlue, "Speed:");
-    double speed = miles / (ride.hours + ride.minutes / 60.0);
+    double speed = ShownDistance(miles) / (ride.hours + ride.minutes / 60.0);
     PutText(50, 13, kBlue, kLightGrey, LeftAlign(RealToText(speed, 2), 6));
   }
 

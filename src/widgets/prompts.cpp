@@ -322,17 +322,16 @@ void AskInteger(int column, int row, int width, const std::string& prompt, int b
   }
 }
 
-void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value, Real6 minValue,
-             Real6 maxValue) {
-  double low = Real6ToDouble(minValue), high = Real6ToDouble(maxValue);
-  if (high == 0) high = 99999999;
-  if (low >= high) low = -99999999;
-  const double stored = Real6ToDouble(value);
-  const bool inRange = stored >= low && stored <= high;
-  const Real6 current = inRange ? value : DoubleToReal6(low);
-  const double currentNumber = Real6ToDouble(current);
-  if (low < 0) ++width;  // room for the sign
+namespace {
 
+// How a real prompt ended.
+enum class RealAnswer { Kept, AsShown, Typed };
+
+// The prompt of AskReal over a value already read as a number; `number` is
+// the typed number when the answer is Typed.
+RealAnswer AskRealNumber(int column, int row, int width, const std::string& prompt, int boxStyle, double currentNumber,
+                         double low, double high, double& number) {
+  if (low < 0) ++width;  // room for the sign
   const int fieldColumn = DrawPromptBox(column, row, width, prompt, boxStyle);
   const std::string currentText = RealToText(currentNumber, askDecimals);
   // The value's text may not fit the field. Accepting it as shown must not
@@ -344,23 +343,51 @@ void AskReal(int column, int row, int width, const std::string& prompt, int boxS
     EditLine(fieldColumn, row, width, EditReal, text);
     if (Abandoned() || (text.empty() && askAllowEmpty)) {
       if (text.empty()) askLeftEmpty = 1;
-      return;
+      return RealAnswer::Kept;
     }
-    if (text == shownAsIs && !lineEdited) {
-      value = current;
-      return;
-    }
-    double number = 0;
+    if (text == shownAsIs && !lineEdited) return RealAnswer::AsShown;
     std::string message;
     if (!ReadReal(text, number))
       message = kInvalidNumber;
     else if (number < low || number > high)
       message = RangeMessage(RealToText(low, askDecimals), RealToText(high, askDecimals));
-    else {
-      value = DoubleToReal6(number);
-      return;
-    }
+    else
+      return RealAnswer::Typed;
     if (ShowErrorLine(row, message) == KeyEsc) text = currentText;
+  }
+}
+
+void RealRange(double& low, double& high) {
+  if (high == 0) high = 99999999;
+  if (low >= high) low = -99999999;
+}
+
+}  // namespace
+
+void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value, Real6 minValue,
+             Real6 maxValue) {
+  double low = Real6ToDouble(minValue), high = Real6ToDouble(maxValue);
+  RealRange(low, high);
+  const double stored = Real6ToDouble(value);
+  const Real6 current = stored >= low && stored <= high ? value : DoubleToReal6(low);
+  double number = 0;
+  switch (AskRealNumber(column, row, width, prompt, boxStyle, Real6ToDouble(current), low, high, number)) {
+    case RealAnswer::Kept: break;
+    case RealAnswer::AsShown: value = current; break;
+    case RealAnswer::Typed: value = DoubleToReal6(number); break;
+  }
+}
+
+void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, double& value, double minValue,
+             double maxValue) {
+  double low = minValue, high = maxValue;
+  RealRange(low, high);
+  const double current = value >= low && value <= high ? value : low;
+  double number = 0;
+  switch (AskRealNumber(column, row, width, prompt, boxStyle, current, low, high, number)) {
+    case RealAnswer::Kept: break;
+    case RealAnswer::AsShown: value = current; break;
+    case RealAnswer::Typed: value = number; break;
   }
 }
 

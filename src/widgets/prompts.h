@@ -54,5 +54,10 @@ void AskInteger(int column, int row, int width, const std::string& prompt, int b
                 int16_t minValue, int16_t maxValue);
 void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, Real6& value, Real6 minValue,
              Real6 maxValue);
+// The same over a number that is not stored as it is typed (a distance shown
+// in another unit): `value` is the number accepted, unchanged when the prompt
+// was abandoned or left empty.
+void AskReal(int column, int row, int width, const std::string& prompt, int boxStyle, double& value, double minValue,
+             double maxValue);
 
 }  // namespace velomar

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -62,6 +63,40 @@ TEST(Real6, ReadingIsExact) {
   EXPECT_EQ(Real6ToDouble(Bytes({0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), -(2.0 - std::ldexp(1.0, -39)));
   // Exponent 0 is zero whatever the other bytes hold.
   EXPECT_EQ(Real6ToDouble(Bytes({0, 0x12, 0x34, 0x56, 0x78, 0xFF})), 0.0);
+}
+
+// Reading builds the double's bits itself; it must give exactly what scaling
+// the 40-bit mantissa by its power of two gives, for every exponent and sign
+// and for fractions of every shape.
+TEST(Real6, ReadingEqualsScalingTheMantissa) {
+  const auto scaled = [](const Real6& r) {
+    const uint8_t* b = r.bytes;
+    if (b[0] == 0) return 0.0;
+    uint64_t fraction = 0;
+    for (int i = 5; i >= 1; --i) fraction = fraction << 8 | b[i];
+    fraction &= (uint64_t{1} << 39) - 1;
+    const double magnitude = std::ldexp(static_cast<double>((uint64_t{1} << 39) + fraction), b[0] - 129 - 39);
+    return (b[5] & 0x80) ? -magnitude : magnitude;
+  };
+  uint64_t state = 0x9E3779B97F4A7C15u;  // xorshift: the same values on every run
+  const auto next = [&] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  for (int exponent = 0; exponent < 256; ++exponent) {
+    for (int k = 0; k < 4000; ++k) {
+      uint64_t fraction = next();
+      if (k == 0) fraction = 0;
+      if (k == 1) fraction = ~uint64_t{0};
+      if (k == 2) fraction = 1;
+      Real6 r;
+      r.bytes[0] = static_cast<uint8_t>(exponent);
+      for (int i = 1; i < 6; ++i) r.bytes[i] = static_cast<uint8_t>(fraction >> (8 * (i - 1)));
+      const double expected = scaled(r), got = Real6ToDouble(r);
+      ASSERT_EQ(std::signbit(got), std::signbit(expected)) << Hex(r);
+      ASSERT_EQ(got, expected) << Hex(r);
+    }
+  }
 }
 
 TEST(Real6, WritingRoundsToNearestTiesAwayFromZero) {

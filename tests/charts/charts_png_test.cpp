@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/grid.h"
+#include "base/units.h"
 #include "platform/chart_display.h"
 #include "platform/graphics.h"
 #include "reports/graph_reports.h"
@@ -78,6 +79,15 @@ TEST_F(ChartPictures, WritesEveryChart) {
   }
   DrawNoMatches();
   write("no-matches.png");
+  // The distance and speed charts in kilometres, dated day first.
+  displaySettings = {DistanceUnit::Km, DateOrder::Dmy};
+  for (int chart = 1; chart <= 3; chart += 2) {
+    const std::string n = std::to_string(chart);
+    DrawAccumulatedChart(chart);
+    write("chart" + n + "-accumulated-km.png");
+    DrawPerRideChart(chart);
+    write("chart" + n + "-km.png");
+  }
   CloseGraph();
 }
 

@@ -68,6 +68,11 @@ TEST(ParseCommandLine, AcceptsEachCommandWithItsOptions) {
       {"recover", [](const CommandLine& c) { return c.command == Command::Recover && !c.discard; }},
       {"--dir j recover --discard",
        [](const CommandLine& c) { return c.command == Command::Recover && c.discard && c.dir == "j"; }},
+      // The two settings, as typed: they are checked beside the environment and the config file.
+      {"", [](const CommandLine& c) { return !c.units && !c.dates; }},
+      {"--units km --dates dmy", [](const CommandLine& c) { return c.units == "km" && c.dates == "dmy"; }},
+      {"--dates=mdy --dir j --units kms export",
+       [](const CommandLine& c) { return c.command == Command::Export && c.units == "kms" && c.dates == "mdy"; }},
   };
   for (const Accepted& k : cases) {
     SCOPED_TRACE(k.args);
@@ -105,6 +110,9 @@ TEST(ParseCommandLine, RefusesBadUsageWithOneLineNamingTheFault) {
       {"--dir= ", "--dir"},
       // --dir belongs before the command.
       {"import --dir j x.fit", "--dir"},
+      {"summary --units km", "--units"},
+      {"export --dates dmy", "--dates"},
+      {"--units", "--units"},
       {"export import", "import"},
       {"recover --force", "--force"},
       {"recover now", "now"},
@@ -130,6 +138,12 @@ TEST(UsageText, NamesEveryCommandAndOption) {
                            "--discard",
                            "--dir",
                            "VELOMAR_DIR",
+                           "--units km|miles",
+                           "--dates mdy|dmy",
+                           "VELOMAR_UNITS",
+                           "VELOMAR_DATES",
+                           "$XDG_CONFIG_HOME/velomar/config",
+                           "~/.config/velomar/config",
                            "--bike",
                            "--start",
                            "--finish",

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "cli/import_rules.h"
 #include "support/fixtures.h"
 
@@ -161,6 +164,99 @@ TEST_F(SummaryTest, TextColumnsLineUpWhateverTheNames) {
   }
   EXPECT_EQ(lines, 5);  // heading, three groups, total
   EXPECT_NE(text.find("Total                      5        45.00       2:40    16.88"), std::string::npos) << text;
+}
+
+// Every day from 1 January 1900 (day 0, no date) through 1905, then the same
+// days backwards and shuffled: each ride lands in the month and year its own
+// date has, whatever order the chain is in.
+TEST_F(SummaryTest, EveryDayFallsInItsOwnMonthInAnyOrder) {
+  std::vector<DayNumber> days;
+  for (DayNumber d = 0; d <= 2200; ++d) days.push_back(d);
+  for (DayNumber d = 2200; d >= 0; --d) days.push_back(d);
+  for (DayNumber d = 0; d <= 2200; ++d) days.push_back((d * 977) % 2201);
+  FreeAllRides();
+  for (const DayNumber d : days) {
+    RideRecord* r = AllocateRide();
+    ASSERT_NE(r, nullptr);
+    r->rideDate = d;
+    r->miles = DoubleToReal6(1 + d % 7);
+    r->hours = 1;
+    LinkRideAtEnd(r);
+  }
+  for (const SummaryGrouping grouping : {SummaryGrouping::Month, SummaryGrouping::Year}) {
+    std::map<std::string, Expected> expected;
+    for (const DayNumber d : days) {
+      char name[16] = "(no date)";
+      if (d > 0) {
+        const CalendarDate date = DateOfDayNumber(d);
+        if (grouping == SummaryGrouping::Month)
+          std::snprintf(name, sizeof name, "%04d-%02d", date.year, date.month);
+        else
+          std::snprintf(name, sizeof name, "%04d", date.year);
+      }
+      Expected& e = expected[name];
+      e.rides += 1, e.miles += 1 + d % 7, e.minutes += 60;
+    }
+    std::vector<Expected> inOrder;
+    for (auto& [name, e] : expected) inOrder.push_back({name.c_str(), e.rides, e.miles, e.minutes});
+    // "(no date)" sorts first as a name and as the key 0.
+    SummaryGroup total;
+    ExpectGroups(Summarise(First(), {grouping}, total), inOrder);
+  }
+}
+
+// In km the sums stay miles until they are shown: kilometres and km/h from
+// them, the headings and the CSV header say so.
+TEST_F(SummaryTest, KilometresWhereTheRiderReadsThem) {
+  const DisplaySettings before = displaySettings;
+  displaySettings.unit = DistanceUnit::Km;
+  Chain(kRides);
+  SummaryGroup total;
+  const auto groups = Summarise(First(), {SummaryGrouping::List, Bike}, total);
+  const std::string csv = Written(WriteSummaryCsv, groups, total);
+  const std::string text = Written([](std::FILE* out, const std::vector<SummaryGroup>& g,
+                                      const SummaryGroup& t) { WriteSummaryText(out, "Bike", g, t); },
+                                   groups, total);
+  displaySettings = before;
+  EXPECT_EQ(csv,
+            "group,rides,km,minutes,kmh\n"
+            "Road,2,28.16,60,28.16\n"
+            "Mountain,1,32.19,60,32.19\n"
+            "(not defined),2,12.07,40,18.11\n"
+            "Total,5,72.42,160,27.16\n");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "Bike                   Rides   Kilometres       Time     km/h") << text;
+  EXPECT_NE(text.find("Total                      5        72.42       2:40    27.16"), std::string::npos) << text;
+}
+
+TEST(DateArgument, ShortDatesInTheRidersOrder) {
+  const DisplaySettings before = displaySettings;
+  const struct {
+    DateOrder order;
+    const char* text;
+    int year, month, day;  // 0: refused
+  } cases[] = {
+      {DateOrder::Dmy, "25/03/20", 2020, 3, 25},
+      {DateOrder::Dmy, "03/04/20", 2020, 4, 3},
+      {DateOrder::Dmy, "29/02/16", 2016, 2, 29},
+      {DateOrder::Dmy, "2020-03-25", 2020, 3, 25},  // ISO whatever the order
+      {DateOrder::Dmy, "03/25/20", 0, 0, 0},
+      {DateOrder::Dmy, "29/02/15", 0, 0, 0},
+      {DateOrder::Mdy, "03/04/20", 2020, 3, 4},
+      {DateOrder::Mdy, "25/03/20", 0, 0, 0},
+      {DateOrder::Mdy, "2020-03-25", 2020, 3, 25},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    displaySettings.dates = k.order;
+    const std::optional<DayNumber> day = DateArgument(k.text);
+    if (k.year == 0) {
+      EXPECT_FALSE(day);
+    } else {
+      ASSERT_TRUE(day);
+      EXPECT_EQ(*day, DayNumberOfCalendarDate(k.year, k.month, k.day));
+    }
+  }
+  displaySettings = before;
 }
 
 TEST(DateArgument, TakesIsoAndTheRideFormsShortDate) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/program_exit.h"
+#include "base/units.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "help/help.h"
@@ -146,6 +147,24 @@ TEST_F(AppTest, MainMenuDefinition) {
   for (int e = 0; e < 29; ++e)
     if (definition[e][0] == '\\') hot += HotLetter(definition[e]);
   EXPECT_EQ(hot, "VDTGL");
+}
+
+// In kilometres the two Mileage picks read kiloMetres, with the same hot
+// letter and the same width; nothing else of the bar changes.
+TEST_F(AppTest, MainMenuInKilometres) {
+  MenuDefinition miles, km;
+  FillMainMenu(miles, kMainMenu);
+  displaySettings.unit = DistanceUnit::Km;
+  FillMainMenu(km, kMainMenu);
+  std::vector<int> changed;
+  for (int e = 0; e < kMenuDefinitionEntries; ++e) {
+    if (km[e] == miles[e]) continue;
+    changed.push_back(e);
+    EXPECT_EQ(miles[e], "Mileage       ");
+    EXPECT_EQ(km[e], "kiloMetres    ");
+    EXPECT_EQ(HotLetter(km[e]), HotLetter(miles[e]));
+  }
+  EXPECT_EQ(changed, (std::vector<int>{10, 16}));  // under Text Reports and Graphic Reports
 }
 
 // ---- the command table ---------------------------------------------------------

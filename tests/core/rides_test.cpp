@@ -412,8 +412,9 @@ TEST_F(RidesTest, MemoryRunningOutWhileLoadingKeepsTheRidesReadAndTheWholeFile) 
 }
 
 TEST_F(RidesTest, LongJournalsLoadWholeAndInOrderUpToTheMemoryThereIs) {
-  // Sizes around the 2114 records read at once and the 65536 records of one
-  // step of the store; caps that end memory inside a read and exactly at its end.
+  // Sizes around the 2114 records read at once and the 1024 records of one
+  // block of the store; caps that end memory inside a read, exactly at its end
+  // and at the end of a block.
   const struct {
     long rides;
     long cap;  // negative: none
@@ -421,6 +422,7 @@ TEST_F(RidesTest, LongJournalsLoadWholeAndInOrderUpToTheMemoryThereIs) {
   } cases[] = {
       {2114, -1, 2114},   {2115, -1, 2115},   {65535, -1, 65535}, {65536, -1, 65536},
       {70001, -1, 70001}, {5000, 3000, 3000}, {5000, 2114, 2114}, {4228, 4228, 4228},
+      {1024, -1, 1024},   {1025, -1, 1025},   {3000, 1024, 1024}, {3000, 2049, 2049},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rides << " rides, cap " << c.cap);
@@ -488,14 +490,33 @@ TEST_F(RidesTest, ReleasedRidesAndUnusedStoreAreOutOfBoundsForTheSanitizer) {
 #endif
 
 TEST_F(RidesTest, ARideIsSmall) {
-  // A ride and both its links in 32 bytes, and no bookkeeping beside it: rides
+  // A ride and both its links in 40 bytes, and no bookkeeping beside it: rides
   // taken one after another lie side by side.
-  EXPECT_LE(sizeof(RideRecord), 32u);
+  EXPECT_LE(sizeof(RideRecord), 40u);
   RideRecord* a = AllocateRide();
   RideRecord* b = AllocateRide();
   EXPECT_EQ(b, a + 1);
   ReleaseRide(a);
   ReleaseRide(b);
+}
+
+TEST_F(RidesTest, AFileOfMoreRidesThanTheStoreHoldsLoadsAsWhenMemoryRunsOut) {
+  // One ride beyond the bound, in a file with holes: its records read as zeros
+  // and take no room on disk.
+  WriteFile("Velomar.dat", "");
+  std::filesystem::resize_file(dir / "Velomar.dat", (kMostRides + 1) * kRideFileRecordSize);
+  EXPECT_FALSE(ReadRideFile());
+  size_t count = 0;
+  for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) ++count;
+  EXPECT_EQ(count, kMostRides);
+  EXPECT_EQ(currentRide, lastRide);
+  // Nor is a ride added beyond it; below it again, rides come as before.
+  EXPECT_EQ(AllocateRide(), nullptr);
+  currentRide = lastRide;
+  DeleteCurrentRide();
+  RideRecord* ride = AllocateRide();
+  EXPECT_NE(ride, nullptr);
+  ReleaseRide(ride);
 }
 
 }  // namespace

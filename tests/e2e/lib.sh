@@ -66,6 +66,10 @@ VM_SESSION=vm
 VM_RC=
 VM_FAILED=0
 mkdir -p "$VM_WORK"
+# The distance unit and the date order of whoever runs the tests never reach
+# them: no config file and no variables, unless a test sets its own.
+unset VELOMAR_UNITS VELOMAR_DATES
+export XDG_CONFIG_HOME=$VM_TMP/config
 
 vm_tmux() { tmux -L "$VM_SOCKET" -f /dev/null "$@"; }
 
@@ -129,7 +133,8 @@ vm_check_sanitizers() {
 # VM_LANG (default C.UTF-8) is the locale the program runs in; VM_TERMINFO,
 # if set, a directory of terminal descriptions searched first; VM_ASAN_OPTIONS,
 # if set, more sanitizer options (handle_segv=0 lets a SIGSEGV take its course).
-# VM_ULIMIT_F, if set, is the file size limit the program runs under (sh's
+# VM_ARGS, if set, are the program's arguments (split at blanks, e.g.
+# "--units km --dates dmy"). VM_ULIMIT_F, if set, is the file size limit the program runs under (sh's
 # ulimit -f, in 512-byte blocks). VM_CAPTURE=1 records every byte the program
 # sends to the terminal in $VM_TMP/output, from its first one. VM_JOB_CONTROL=1
 # types the command at an interactive shell with job control, so the program is
@@ -154,7 +159,7 @@ ${VM_CAPTURE:+while [ ! -e "$VM_TMP/go" ]; do sleep 0.05; done}
 stty -g > "$VM_TMP/stty.before"
 export ASAN_OPTIONS='log_path=$VM_TMP/asan:detect_leaks=1${VM_ASAN_OPTIONS:+:$VM_ASAN_OPTIONS}' UBSAN_OPTIONS='print_stacktrace=1:log_path=$VM_TMP/asan'
 ${VM_ULIMIT_F:+ulimit -f $VM_ULIMIT_F}
-sh -c 'echo \$\$ > "$VM_TMP/pid"; exec "\$0"' "$VELOMAR" 2>"$VM_TMP/stderr"
+sh -c 'echo \$\$ > "$VM_TMP/pid"; exec "\$0" "\$@"' "$VELOMAR" ${VM_ARGS:-} 2>"$VM_TMP/stderr"
 echo \$? > "$VM_TMP/rc.tmp"
 stty -g > "$VM_TMP/stty.after"
 mv "$VM_TMP/rc.tmp" "$VM_TMP/rc"

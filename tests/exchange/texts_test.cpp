@@ -132,4 +132,33 @@ TEST(MilesText, RandomStoredDistancesSurviveTheRideTable) {
 
 }  // namespace
 
+// In km the text is read back the way a km column is: through
+// DoubleToReal6(MilesFromKm(km)). A distance typed in km comes back as typed,
+// and any stored value comes back to its own bytes.
+TEST(DistanceText, KilometresReadBackToTheStoredMiles) {
+  const auto typedKm = [](double km) { return DoubleToReal6(MilesFromKm(km)); };
+  for (const char* typed : {"0", "0.01", "1", "40", "12.34", "99.99", "160.9", "1000", "42195.5", "99999"})
+    EXPECT_EQ(DistanceText(typedKm(std::stod(typed)), DistanceUnit::Km), typed);
+  for (int hundredths = 1; hundredths <= 9999999; hundredths += 997) {
+    const std::string typed = std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100 / 10) +
+                              std::to_string(hundredths % 10);
+    const std::string text = DistanceText(typedKm(std::stod(typed)), DistanceUnit::Km);
+    ASSERT_EQ(std::stod(text), std::stod(typed)) << typed << " came back as " << text;
+  }
+  // Miles typed to the hundredth and the extremes of the format.
+  uint64_t state = 88172645463325252u;
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    Real6 r = R(static_cast<double>(state % 10000000) / 100);
+    if (i % 2) {
+      r.bytes[0] = static_cast<uint8_t>(1 + state % 255);
+      for (int b = 1; b < 6; ++b) r.bytes[b] = static_cast<uint8_t>(state >> (8 * b));
+    }
+    const std::string text = DistanceText(r, DistanceUnit::Km);
+    ASSERT_EQ(typedKm(std::stod(text)), r) << text;
+  }
+  EXPECT_EQ(DistanceText(R(12.5), DistanceUnit::Miles), "12.5");
+  EXPECT_EQ(DistanceText(R(0), DistanceUnit::Km), "0");
+}
+
 }  // namespace velomar

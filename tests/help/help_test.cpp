@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "core/app.h"
 #include "screen/screen.h"
 #include "support/fixtures.h"
@@ -247,6 +248,36 @@ TEST_F(HelpTest, ReportPagesDescribeTheReportsAsTheyAre) {
   ASSERT_NE(all.find("All "), std::string::npos);
   EXPECT_NE(all.find("not"), std::string::npos);
   EXPECT_NE(all.find("the weather)"), std::string::npos) << "the weather is named only as left out";
+}
+
+// In kilometres no page names miles, each that named them names kilometres,
+// and every line still ends before the last column.
+TEST_F(HelpTest, InKilometresThePagesNameKilometres) {
+  displaySettings.unit = DistanceUnit::Km;
+  for (int page = 1; page <= 7; ++page) {
+    SCOPED_TRACE(page);
+    for (int k = 1; k < page; ++k) console.Key(KeyPgDn);
+    EXPECT_THROW(ShowHelp(), ScriptEnded);
+    ASSERT_EQ(PageShown(), page);
+    std::string text;
+    for (int row = 6; row <= 21; ++row) {
+      std::string line = RowText(row);
+      EXPECT_EQ(line.substr(79), " ") << line;
+      std::transform(line.begin(), line.end(), line.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+      text += line + "\n";
+    }
+    EXPECT_EQ(text.find("mile"), std::string::npos) << text;
+    EXPECT_EQ(text.find("mph"), std::string::npos) << text;
+    const bool namesDistance = page == 2 || page == 4 || page == 5 || page == 6;
+    EXPECT_EQ(text.find(" km") != std::string::npos || text.find("kilometres") != std::string::npos, namesDistance)
+        << text;
+  }
+  // Page 4 keeps its sentences whole across the rewrapped lines.
+  console.Keys({KeyPgDn, KeyPgDn, KeyPgDn});
+  EXPECT_THROW(ShowHelp(), ScriptEnded);
+  EXPECT_EQ(TextAt(3, 15, 71), "The Kilometres report also lists the total kilometres to date with each");
+  EXPECT_EQ(TextAt(3, 16, 70), "ride, or the total between two dates when you restrict the report to a");
+  EXPECT_EQ(TextAt(3, 17, 16), "range of rides. ");
 }
 
 }  // namespace

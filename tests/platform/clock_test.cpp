@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/units.h"
 #include "support/fixtures.h"
 
 namespace velomar {
@@ -30,6 +31,16 @@ TEST_F(TodayTest, SystemDateThroughTheClock) {
     EXPECT_EQ(Today(), c.today) << c.words;
     EXPECT_EQ(TodayInWords(), c.words);
   }
+}
+
+// Where dates are read day first, the words put the day first too; the day
+// number is the same.
+TEST_F(TodayTest, DayFirstInWordsWhereDatesAreDayFirst) {
+  displaySettings.dates = DateOrder::Dmy;
+  EXPECT_EQ(Today(), 33955);
+  EXPECT_EQ(TodayInWords(), "Saturday 19 December 1992");
+  clock.date = {2020, 3, 25, 3};
+  EXPECT_EQ(TodayInWords(), "Wednesday 25 March 2020");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "platform/graphics.h"
 #include "reports/report_fixture.h"
 #include "screen/screen.h"
@@ -282,6 +283,54 @@ TEST_F(GraphChartTest, WeightPulseAndHoursTakeTheirFields) {
   DrawAccumulatedChart(2);
   EXPECT_EQ(Title()->text, "Hours-To-Date");
   EXPECT_EQ(ValueLabels().back(), "   3.75");
+}
+
+// In kilometres the distance and speed charts show km and km/h under titles
+// that name kilometres; the curve keeps its shape, so its points stay put.
+// Day-first dates label the rides.
+TEST_F(GraphChartTest, KilometresAndDayFirstDates) {
+  displaySettings = {DistanceUnit::Km, DateOrder::Dmy};
+  AddMiles({10, 20, 30});
+  DrawAccumulatedChart(1);
+  EXPECT_EQ(Title()->text, "Kilometres-To-Date");
+  EXPECT_EQ(ValueLabels(),
+            (std::vector<std::string>{"   0.00", "  19.31", "  38.62", "  57.94", "  77.25", "  96.56"}));
+  ExpectPoint(274, 322);
+  ExpectPoint(453, 222);
+  ExpectPoint(632, 71);
+  std::vector<std::string> dates;
+  for (const DrawnText& t : DateLabels()) dates.push_back(t.text);
+  EXPECT_EQ(dates, (std::vector<std::string>{"01/12/92", "02/12/92", "03/12/92"}));
+
+  DrawPerRideChart(1);
+  EXPECT_EQ(Title()->text, "Daily Kilometres");
+  EXPECT_EQ(ValueLabels(),
+            (std::vector<std::string>{"  16.09", "  22.53", "  28.97", "  35.41", "  41.84", "  48.28"}));
+  // The title still fits the screen, well inside it.
+  const DrawnText* title = Title();
+  SetTextStyle(TriplexFont, HorizDir, 2);
+  SetUserCharSize(1, 1, 4, 3);
+  EXPECT_LT(TextWidth(title->text), 500);
+
+  // Speeds in km/h; hours and the body values are the same in both units.
+  ReleaseChain();
+  RideValues values;
+  values.miles = 10, values.hours = 0, values.minutes = 0;
+  AddRides(1, values);
+  values.miles = 20, values.hours = 1;
+  AddRides(1, values);
+  values.miles = 10, values.hours = 0, values.minutes = 30;
+  AddRides(1, values);
+  SelectAll();
+  DrawAccumulatedChart(3);
+  EXPECT_EQ(Title()->text, "Average Speed");
+  EXPECT_EQ(ValueLabels().front(), "  42.92");
+  EXPECT_EQ(ValueLabels().back(), "  48.28");
+  DrawPerRideChart(3);
+  EXPECT_EQ(ValueLabels().back(), "  32.19");
+  DrawAccumulatedChart(2);
+  EXPECT_EQ(Title()->text, "Hours-To-Date");
+  EXPECT_EQ(ValueLabels().back(), "   1.50");
 }
 
 TEST_F(GraphChartTest, OnlyMarkedRidesOfTheRangeCount) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "base/program_exit.h"
+#include "base/units.h"
 #include "report_fixture.h"
 #include "screen/screen.h"
 
@@ -81,7 +82,10 @@ struct LineCase {
   const char* kind;
   std::vector<RideValues> rides;
   std::vector<std::string> lines;  // the ride lines as built, without the blanks in front
+  DisplaySettings settings{};
 };
+
+const DisplaySettings kKmDmy{DistanceUnit::Km, DateOrder::Dmy};
 
 class ReportLineTest : public TextReportTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -105,6 +109,7 @@ RideValues WithBody(RideValues values, int16_t weight, uint8_t pulse, uint8_t bi
 // (after seven blanks, below the four heading lines), with the same totals.
 TEST_P(ReportLineTest, ScreenAndPaperLines) {
   const LineCase& c = GetParam();
+  displaySettings = c.settings;
   for (const RideValues& values : c.rides) AddRide(values);
 
   AllRides();
@@ -161,7 +166,41 @@ INSTANTIATE_TEST_SUITE_P(
                  {"12/01/92  Trek                 170000  00:01  17000000000000"}},
         LineCase{"Hours",
                  {Ride("12/01/92", 1.7e38, 255, 255)},
-                 {"12/01/92  Trek                 170000  25:25       259:15"}}),
+                 {"12/01/92  Trek                 170000  25:25       259:15"}},
+        // In kilometres and day first: the stored miles x 1.609344, rounded as
+        // the miles are; totals and speeds from the unrounded kilometres.
+        LineCase{"Mileage",
+                 {Ride("12/01/92", 10, 1, 0), Ride("12/02/92", 12.5, 0, 45), Ride("12/03/92", 7.25, 0, 30),
+                  Ride("12/04/92", 700, 30, 0)},
+                 {"01/12/92  Trek                  16.09  01:00           16.09",
+                  "02/12/92  Trek                  20.12  00:45           36.21",
+                  "03/12/92  Trek                  11.67  00:30           47.88",
+                  "04/12/92  Trek                 1126.5  30:00         1174.42"},
+                 kKmDmy},
+        LineCase{"Hours",
+                 {Ride("12/01/92", 15, 1, 30), Ride("12/02/92", 9, 0, 45)},
+                 {"01/12/92  Trek                  24.14  01:30         1:30",
+                  "02/12/92  Trek                  14.48  00:45         2:15"},
+                 kKmDmy},
+        LineCase{"Speed",
+                 {Ride("12/01/92", 10, 0, 0), Ride("12/02/92", 20, 1, 20), Ride("12/03/92", 10, 0, 0)},
+                 {"01/12/92  Trek                  16.09  00:00        0.000        0.000",
+                  "02/12/92  Trek                  32.19  01:20       24.140       36.210",
+                  "03/12/92  Trek                  16.09  00:00        0.000       48.280"},
+                 kKmDmy},
+        LineCase{"Weight",
+                 {WithBody(Ride("12/01/92", 10, 1, 0), 165, 60, 2)},
+                 {"01/12/92  Bianchi               16.09  01:00       165            60"},
+                 kKmDmy},
+        // Each setting on its own.
+        LineCase{"Mileage",
+                 {Ride("12/01/92", 10, 1, 0)},
+                 {"12/01/92  Trek                  16.09  01:00           16.09"},
+                 {DistanceUnit::Km, DateOrder::Mdy}},
+        LineCase{"Mileage",
+                 {Ride("12/01/92", 10, 1, 0)},
+                 {"01/12/92  Trek                  10.00  01:00           10.00"},
+                 {DistanceUnit::Miles, DateOrder::Dmy}}),
     [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
 
 TEST_F(TextReportTest, MileagePaperJobByteForByte) {
@@ -219,6 +258,83 @@ TEST_F(TextReportTest, AllReportLinesOnScreenAndPaper) {
                                kCrLf + twelve + lines[4] + kCrLf + twelve + lines[5] + kCrLf + kCrLf + kFormFeed;
   EXPECT_EQ(printer.OnlyJob(), expected);
   EXPECT_EQ(printer.OnlyJob().find("Rainy"), std::string::npos);
+}
+
+// The column heads and the paper's date in each setting: kilometres stand
+// right-aligned where the miles stood, the total names kilometres.
+TEST_F(TextReportTest, HeadingsAndReportDateInEachSetting) {
+  AddRide(Ride("12/01/92", 10, 1, 0));
+  const struct {
+    DisplaySettings settings;
+    const char* kind;
+    std::string screen, paperDate;
+  } cases[] = {
+      {{}, "Mileage", kMileageScreenHeading, "Saturday December 19, 1992"},
+      {kKmDmy, "Mileage", "       Date     Bicycle Ridden          Km  Time      Total Kilometres",
+       "Saturday 19 December 1992"},
+      {kKmDmy, "Hours", "       Date     Bicycle Ridden          Km  Time      Total Time",
+       "Saturday 19 December 1992"},
+      {{DistanceUnit::Km, DateOrder::Mdy},
+       "Speed",
+       "       Date     Bicycle Ridden          Km  Time      Ride Speed  Avg. Speed",
+       "Saturday December 19, 1992"},
+      {{DistanceUnit::Miles, DateOrder::Dmy},
+       "Weight",
+       "       Date     Bicycle Ridden       Miles  Time       Weight         Pulse",
+       "Saturday 19 December 1992"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.screen);
+    displaySettings = k.settings;
+    AllRides();
+    ASSERT_TRUE(StopsForInput([&] { ShowTextReport(k.kind); }));
+    EXPECT_EQ(Trimmed(TextAt(2, 2, 78)), k.screen);
+    printer.jobs.clear();
+    AllRides();
+    RunReport(k.kind, 1, "Y");
+    const auto pages = PaperPages(printer.OnlyJob());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0][0], "           Velomar V2.2 - Report Date " + k.paperDate);
+    EXPECT_EQ(pages[0][3], "  " + k.screen);
+  }
+}
+
+// A ride's line is as long in kilometres as in miles, in every kind: nothing
+// after the distance moves. (Only the Mileage report's last column head,
+// Total Kilometres, is longer, with nothing after it.)
+TEST_F(TextReportTest, LinesAreAsWideInKilometresAsInMiles) {
+  AddRide(WithBody(Ride("12/01/92", 20, 1, 20), 165, 60, 1));
+  AddRide(WithBody(Ride("12/02/92", 5.5, 0, 30), 0, 0, 4));
+  auto paperLines = [&](const char* kind) {
+    printer.jobs.clear();
+    AllRides();
+    RunReport(kind, 1, "Y");
+    return PaperLines(printer.OnlyJob());
+  };
+  for (const char* kind : {"Mileage", "Hours", "Speed", "Weight", "All"}) {
+    SCOPED_TRACE(kind);
+    displaySettings = {};
+    const std::vector<std::string> miles = paperLines(kind);
+    displaySettings = kKmDmy;
+    const std::vector<std::string> km = paperLines(kind);
+    ASSERT_EQ(km.size(), miles.size());
+    for (size_t i = 1; i < km.size(); ++i) {
+      if (km[i].find("Total Kilometres") != std::string::npos) continue;
+      EXPECT_EQ(km[i].size(), miles[i].size()) << km[i] << "\n" << miles[i];
+    }
+    EXPECT_NE(km, miles);
+  }
+}
+
+TEST_F(TextReportTest, AllReportInKilometresAndDayFirst) {
+  displaySettings = kKmDmy;
+  AddRide(WithBody(Ride("12/01/92", 20, 1, 20), 165, 60, 1));
+  AddRide(Ride("12/02/92", 5.5, 0, 30));
+  AllRides();
+  ASSERT_TRUE(StopsForInput([] { ShowTextReport("All"); }));
+  EXPECT_EQ(TextAt(3, 2, 74), "01/12/92 Trek                 Home                 to Lake                ");
+  EXPECT_EQ(TextAt(3, 3, 62), "32.19  km in    1  hrs 20 min 24.14  km/h 165 Weight  60 Pulse");
+  EXPECT_EQ(TextAt(3, 7, 62), "8.85   km in    0  hrs 30 min 17.70  km/h   0 Weight   0 Pulse");
 }
 
 // ---- screen pages ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "base/dates.h"
 #include "base/grid.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
@@ -446,6 +447,156 @@ TEST_F(EnterRideTest, EscInThePickListTakesTheFirstItem) {
     for (size_t i = 0; i < c.items.size(); ++i) EXPECT_EQ(list.items[i], c.items[i]);
     EXPECT_EQ(ride.bike, c.bike);
   }
+}
+
+// ---- kilometres and day-first dates ---------------------------------------------
+
+TEST_F(EnterRideTest, InKilometresTheFormNamesAndShowsKilometres) {
+  displaySettings.unit = DistanceUnit::Km;
+  RunUntilWaiting({});
+  EXPECT_EQ(TextAt(6, 10, 18), "  kiloMetres      ");
+  EXPECT_EQ(ForeAt(12, 10), ForeAt(8, 8)) << "the hot letter M, coloured as the D of Date";
+  EXPECT_NE(ForeAt(12, 10), ForeAt(11, 10));
+  EXPECT_EQ(TextAt(29, 10, 21), " Please input km     ");
+
+  ride.miles = DoubleToReal6(20);
+  ride.hours = 1;
+  ride.minutes = 20;
+  Run({});
+  EXPECT_EQ(TextAt(30, 10, 6), "32.19 ");
+  EXPECT_EQ(TextAt(30, 20, 19), " Avg. Spd. = 24.14 ");
+
+  // M still opens the distance: the question names kilometres, the field stays put.
+  ResetRide();
+  RunUntilWaiting({'m'});
+  const std::string question = " Please input the kilometres for this ride ";
+  EXPECT_EQ(FindOnRow(7, question), 40 - static_cast<int>(question.size()) / 2);
+  EXPECT_EQ(FindOnRow(13, " Km      "), 31);
+  EXPECT_EQ(TextAt(40, 13, 5), std::string(5, static_cast<char>(250)));
+  EXPECT_EQ(TextAt(45, 13, 1), std::string(1, static_cast<char>(179)));
+}
+
+TEST_F(EnterRideTest, KilometresTypedAreStoredAsTheirMilesAtFullPrecision) {
+  displaySettings.unit = DistanceUnit::Km;
+  const Real6 tenMiles = DoubleToReal6(10);  // 16.09344 km, shown as 16.09
+  const struct {
+    const char* what;
+    Real6 stored;
+    std::vector<KeyCode> keys;  // after the option letter
+    Real6 expected;
+  } cases[] = {
+      {"40 km", Real6{}, {'4', '0', KeyEnter}, Real6{{0x85, 0xab, 0x62, 0xba, 0xd6, 0x46}}},
+      {"0.01 km", Real6{}, {'0', '.', '0', '1', KeyEnter}, DoubleToReal6(0.01 / 1.609344)},
+      {"99999 km", Real6{}, {'9', '9', '9', '9', '9', KeyEnter}, DoubleToReal6(99999 / 1.609344)},
+      {"taken as shown", tenMiles, {KeyEnter}, tenMiles},
+      {"typed back as shown", tenMiles, {KeyAltD, '1', '6', '.', '0', '9', KeyEnter}, tenMiles},
+      {"a hundredth more", tenMiles, {KeyAltD, '1', '6', '.', '1', KeyEnter}, DoubleToReal6(16.1 / 1.609344)},
+      {"abandoned", tenMiles, {KeyAltD, '5', KeyEsc}, tenMiles},
+      {"left empty", tenMiles, {KeyAltD, KeyEnter}, tenMiles},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRide();
+    ride.miles = c.stored;
+    console.Key('m');
+    Run(c.keys);
+    EXPECT_EQ(ride.miles, c.expected) << Real6ToDouble(ride.miles);
+  }
+}
+
+// Every distance that fits the five-character field reads back as typed; every
+// stored hundredth of a mile, shown in km and typed back, keeps its bytes.
+TEST(MilesForTypedKm, ConversionBothWaysAtTheStoredPrecision) {
+  displaySettings.unit = DistanceUnit::Km;
+  auto shownKm = [](const Real6& miles) { return RealToText(ShownDistance(Real6ToDouble(miles)), 2); };
+  int checked = 0;
+  auto typedBack = [&](const std::string& typed) {
+    const double km = std::strtod(typed.c_str(), nullptr);
+    const Real6 stored = MilesForTypedKm(km, Real6{});
+    EXPECT_EQ(shownKm(stored), RealToText(km, 2)) << typed;
+    ++checked;
+  };
+  for (int h = 1; h <= 9999; ++h)
+    typedBack(std::to_string(h / 100) + "." + (h % 100 < 10 ? "0" : "") + std::to_string(h % 100));
+  for (int t = 1; t <= 9999; ++t) typedBack(std::to_string(t / 10) + "." + std::to_string(t % 10));
+  for (int n = 1; n <= 99999; ++n) typedBack(std::to_string(n));
+  EXPECT_EQ(checked, 9999 + 9999 + 99999);
+
+  for (int h = 1; h <= 100000; ++h) {
+    const Real6 miles = DoubleToReal6(h / 100.0);
+    const Real6 back = MilesForTypedKm(std::strtod(shownKm(miles).c_str(), nullptr), miles);
+    ASSERT_EQ(back, miles) << h / 100.0;
+  }
+  // Imported distances carry every bit of the real.
+  uint64_t seed = 20;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const Real6 miles = DoubleToReal6(static_cast<double>(seed >> 11) / 9007199254740992.0 * 600);
+    ASSERT_EQ(MilesForTypedKm(std::strtod(shownKm(miles).c_str(), nullptr), miles), miles);
+  }
+  displaySettings = {};
+}
+
+TEST_F(EnterRideTest, DayFirstDatesOnTheSummaryAndTheDateScreen) {
+  displaySettings.dates = DateOrder::Dmy;
+  RunUntilWaiting({'d'});
+  EXPECT_EQ(TextAt(40, 13, 8), "19/12/92");
+
+  const DayNumber kChristmas92 = TextToDayNumber("12/25/92", MMDDYY);
+  const DayNumber kMarch25th20 = TextToDayNumber("03/25/20", MMDDYY);
+  const struct {
+    const char* what;
+    std::vector<KeyCode> keys;  // after the option letter
+    DayNumber date;
+    const char* message;  // on row 24 after Enter, or none
+  } cases[] = {
+      {"typed day first", {KeyAltD, '2', '5', '0', '3', '2', '0', KeyEnter}, kMarch25th20, nullptr},
+      {"Home and Ins overwrite the six digits",
+       {KeyHome, KeyIns, '2', '5', '0', '3', '2', '0', KeyEnter},
+       kMarch25th20,
+       nullptr},
+      {"a digit in a full field is refused", {'5', KeyEnter}, kToday, nullptr},
+      {"Del makes room for a new day", {KeyHome, KeyDel, KeyDel, '2', '5', KeyEnter}, kChristmas92, nullptr},
+      {"Alt+D empties the date at once", {KeyAltD}, 0, nullptr},
+      {"no 31 April",
+       {KeyHome, KeyIns, '3', '1', '0', '4', '9', '2', KeyEnter},
+       kToday,
+       "Error format is DD/MM/YY  - press any key ... and make correction!"},
+      {"no month 25",
+       {KeyHome, KeyIns, '1', '2', '2', '5', '9', '2', KeyEnter},
+       kToday,
+       "Error format is DD/MM/YY  - press any key ... and make correction!"},
+      {"29 February 2000",
+       {KeyAltD, '2', '9', '0', '2', '0', '0', KeyEnter},
+       TextToDayNumber("02/29/00", MMDDYY),
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRide();
+    auto typeKeys = [&] {
+      console.Key('d');
+      for (KeyCode k : c.keys) console.Key(k);
+    };
+    if (c.message != nullptr) {
+      typeKeys();
+      EXPECT_THROW(EnterRide(false), ScriptEnded);
+      EXPECT_NE(FindOnRow(24, c.message), 0) << ScreenDump();
+      // Esc at the message brings the stored date back, and Enter takes it.
+      ResetRide();
+      typeKeys();
+      Run({KeyEsc, KeyEnter});
+    } else {
+      typeKeys();
+      if (c.keys.back() != KeyEnter) console.Key(KeyEnter);
+      Run({});
+    }
+    EXPECT_EQ(ride.rideDate, c.date);
+  }
+  ResetRide();
+  ride.rideDate = kMarch25th20;
+  Run({});
+  EXPECT_EQ(TextAt(30, 8, 8), "25/03/20");
 }
 
 }  // namespace

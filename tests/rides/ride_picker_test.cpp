@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/dates.h"
+#include "base/units.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
 #include "widgets/pick_list.h"
@@ -148,6 +149,15 @@ TEST_F(PickRideTest, HotLettersJumpToTheStepLines) {
   MakeRides(450);
   // L jumps to "Later Rides", E to "Earlier Rides".
   EXPECT_EQ(Pick({'l', KeyEnter, KeyDown, 'e', KeyEnter, KeyDown, KeyDown, KeyEnter}), 9);
+}
+
+TEST_F(PickRideTest, DayFirstDatesInTheList) {
+  displaySettings.dates = DateOrder::Dmy;
+  MakeRides(3);
+  EXPECT_EQ(Pick({KeyDown, KeyDown, KeyEnter}), 3);
+  for (int ride = 1; ride <= 3; ++ride)
+    EXPECT_EQ(ShownLine(2 + ride), Padded(DayNumberToText(kFirstDay + ride, DDMMYY))) << ride;
+  EXPECT_EQ(ShownLine(3), Padded("21/02/82"));  // 21 February 1982
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/grid.h"
+#include "base/units.h"
 #include "core/app.h"
 #include "rides/ride_fixtures.h"
 #include "screen/screen.h"
@@ -177,6 +178,26 @@ TEST_F(ShowRideTest, EmptyChain) {
   sharedAnswer = true;
   ShowRide();
   EXPECT_TRUE(sharedAnswer);
+}
+
+TEST_F(ShowRideTest, KilometresAndDayFirstDates) {
+  displaySettings = {DistanceUnit::Km, DateOrder::Dmy};
+  sharedAnswer = false;
+  console.Key('x');
+  ShowRide();
+  EXPECT_EQ(TextAt(8, 5, 5), "Date:");
+  EXPECT_EQ(TextAt(17, 5, 8), "19/12/92");
+  // The label is shorter; its field stays in column 50, six positions wide.
+  EXPECT_EQ(TextAt(40, 5, 10), "Km:       ");
+  EXPECT_EQ(TextAt(50, 5, 6), "32.19" + kFill);
+  EXPECT_EQ(TextAt(40, 13, 6), "Speed:");
+  EXPECT_EQ(TextAt(50, 13, 6), "24.14 ");
+
+  // A distance past the six positions is cut as in miles.
+  ride->miles = DoubleToReal6(1000);
+  console.Key('x');
+  ShowRide();
+  EXPECT_EQ(TextAt(50, 5, 7), "1609.3 ");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/units.h"
 #include "core/lists.h"
 #include "core/rides.h"
 #include "screen/screen.h"
@@ -16,6 +17,7 @@
 namespace velomar {
 
 void ScreenTest::SetUp() {
+  displaySettings = DisplaySettings{};
   SetConsole(&console);
   SetClock(&clock);
   InitScreenServices();
@@ -25,6 +27,7 @@ void ScreenTest::SetUp() {
 }
 
 void ScreenTest::TearDown() {
+  displaySettings = DisplaySettings{};
   SetClock(nullptr);
   SetConsole(nullptr);
 }

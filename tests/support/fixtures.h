@@ -19,7 +19,8 @@ class FixedClock : public Clock {
   void Pause(int ms) override { paused += ms; }
 };
 
-// Screen services and widget defaults on a colour (or monochrome) fake console.
+// Screen services and widget defaults on a colour (or monochrome) fake console,
+// with the default display settings (miles, MM/DD/YY) unless a test sets others.
 class ScreenTest : public ::testing::Test {
  protected:
   explicit ScreenTest(bool colours = true) : console(colours) {}

@@ -313,17 +313,24 @@ std::string TargetOf(const ChangeStep& step) {
   return WriteTarget(found.empty() ? step.target : found, kFinishing);
 }
 
-StepSurvey SurveyErasure(const ChangeStep& step) {
+// A step's data file; a folder, a FIFO or a device in its place ends the
+// survey, so that no step is carried out before one of them would fail.
+std::string CheckedTargetOf(const ChangeStep& step) {
   const std::string target = TargetOf(step);
   struct stat st;
-  if (lstat(target.c_str(), &st) != 0) return {step, StepState::Done, "erased already"};
-  if (!S_ISREG(st.st_mode)) return {step, StepState::Missing, "not a regular file"};
+  if (lstat(target.c_str(), &st) == 0) RequireRegular(st, step.target, kFinishing, false);
+  return target;
+}
+
+StepSurvey SurveyErasure(const ChangeStep& step) {
+  const std::string target = CheckedTargetOf(step);
+  if (!IsRegularFile(target)) return {step, StepState::Done, "erased already"};
   return {step, StepState::Waiting, "still there, to be erased"};
 }
 
 StepSurvey SurveyStep(const ChangeStep& step, int version) {
   if (step.temporary.empty()) return SurveyErasure(step);
-  const std::string target = TargetOf(step);
+  const std::string target = CheckedTargetOf(step);
   const bool waiting = IsRegularFile(step.temporary);
   if (version == 1) {
     if (waiting) return {step, StepState::Waiting, "new content waiting in " + step.temporary};

@@ -268,6 +268,25 @@ TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsSetAside
   }
 }
 
+// A folder or a FIFO in the place of a file of the change stops its recovery
+// before any step, rather than half-way through it.
+TEST_F(JournalTest, AChangeIsNotFinishedHalfWayWhenAFileIsNoFile) {
+  DeleteBeta();
+  ASSERT_TRUE(SaveStoppedAtStep(1));
+  fs::remove(dir / "Velomar.dat");
+  fs::create_directory(dir / "Velomar.dat");
+  const auto before = Snapshot(dir);
+  try {
+    RecoverInterruptedChange();
+    ADD_FAILURE() << "recovered";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.file, "Velomar.dat");
+    EXPECT_EQ(e.reason, "Is a directory");
+  }
+  EXPECT_EQ(Snapshot(dir), before);
+  EXPECT_EQ(ReadFile("Bike.VM"), oldList);
+}
+
 // A journal linked to files of its own folder whose names have blanks and a
 // per cent sign: the record names the journal's files, and recovery renames
 // onto the files the links name.

@@ -74,6 +74,8 @@ void MakeFolder() {
   mkfifo(".Weather.VM.1-0.tmp", 0644);
   fs::create_directory(".User1.VM.1-0.tmp");
   fs::create_symlink("../sentinel/victim", ".User2.VM.1-0.tmp");
+  fs::create_directory("User2.VM");  // a folder in a data file's place
+  Put(".User2.VM.3-0.tmp", "Sun\r\nAdd New Option\r\n");
   fs::create_symlink("../sentinel/out/victim", "Finishes.VM");  // a data file linked out of the folder
   fs::create_symlink("notes.txt", "latest");
   Put("notes.txt", "a rider's notes\n");

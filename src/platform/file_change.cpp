@@ -478,7 +478,12 @@ void FileChange::Commit() {
   }
   // The temporary files' names reach the disk before a record names them: a
   // power cut must not leave a record whose new content is nowhere.
-  for (auto& file : files_) SyncDirectory(file->directory_, file->name_);
+  std::vector<std::string> synced;
+  for (auto& file : files_) {
+    if (std::find(synced.begin(), synced.end(), file->directory_) != synced.end()) continue;
+    SyncDirectory(file->directory_, file->name_);
+    synced.push_back(file->directory_);
+  }
   ChangeStepDone(0);
   // Another spelling of the record's name would take the record, and recovery
   // looks for this one only.

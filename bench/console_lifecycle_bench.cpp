@@ -1,8 +1,7 @@
 // What taking the terminal and giving it back costs: opening the real console
 // on a pseudo-terminal and restoring it, per terminal type (the description is
-// read twice, once to refuse a terminal that cannot move the cursor); and a
-// stopped program continued, from SIGCONT until its whole screen has arrived
-// again, with the bytes that repaint takes.
+// read once); and a stopped program continued, from SIGCONT until its whole
+// screen has arrived again, with the bytes that repaint takes.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 #include "pty_terminal.h"
 
 namespace velomar {
@@ -30,12 +29,12 @@ void BM_OpenAndRestore(benchmark::State& state, const char* term) {
   }
   tty.console->Restore();
   tty.console.reset();
-  CursesConsoleOptions options;
+  TerminalConsoleOptions options;
   options.term = term;
   options.handleSignals = false;
   for (auto _ : state) {
     std::string error;
-    auto console = CursesConsole::Open(tty.slave, tty.slave, options, &error);
+    auto console = TerminalConsole::Open(tty.slave, tty.slave, options, &error);
     if (!console) {
       state.SkipWithError(error.c_str());
       return;
@@ -53,10 +52,10 @@ constexpr const char kLastRow[] = "LAST ROW OF THE SCREEN";
 // show, waiting for events.
 [[noreturn]] void RunConsole(int slave) {
   setpgid(0, 0);
-  CursesConsoleOptions options;
+  TerminalConsoleOptions options;
   options.term = "xterm-256color";
   std::string error;
-  auto console = CursesConsole::Open(slave, slave, options, &error);
+  auto console = TerminalConsole::Open(slave, slave, options, &error);
   if (!console) _exit(90);
   static CellGrid cells{};
   for (int r = 0; r < kScreenRows; ++r)

@@ -5,7 +5,10 @@
 // the least a terminal needs for the same change, worked out from the cells
 // that changed: one cursor addressing per run of changed cells (none where
 // the cursor already stands), one combined colour sequence per change of
-// colours, and the glyphs' UTF-8 bytes.
+// colours, and the glyphs' UTF-8 bytes. Beside them, what a full repaint of
+// the screen after that key costs (Ctrl+L). Each case runs twice: on a terminal
+// that repeats only ASCII glyphs (tmux before 3.5; the console's question at
+// start goes unanswered) and on one that repeats any glyph (xterm, VTE, kitty).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "core/rides.h"
 #include "main_menu.h"
 #include "platform/cp437.h"
+#include "platform/terminal_output.h"
 #include "pty_terminal.h"
 #include "screen/screen.h"
 
@@ -192,17 +196,27 @@ const KeyCase kBikeListScroll{ToBikeList(std::vector<KeyCode>(30, KeyDown)), -1}
 // Esc leaves the prompt and N keeps the item.
 const KeyCase kTypeInPrompt{ToBikeList({KeyEnter, KeyAltD, 'x', KeyEsc, 'N'}), 5};
 
-void BM_KeyBytes(benchmark::State& state, const KeyCase& keyCase) {
+// The bytes of a full repaint of `shot`, as Ctrl+L asks for it.
+long RepaintBytes(PtyTerminal& pty, const KeyCostConsole::Shot& shot) {
+  pty.console->Present(shot.grid, shot.col, shot.row, shot.shape);
+  const long start = pty.SyncedBytes();
+  pty.Type("\x0c");
+  pty.console->ReadEvent(100);
+  return pty.SyncedBytes() - start;
+}
+
+void BM_KeyBytes(benchmark::State& state, const KeyCase& keyCase, bool repeatsAnyGlyph) {
   setenv("LC_ALL", "C.UTF-8", 1);
   PtyTerminal pty;
   if (!pty.Open()) {
     state.SkipWithError(pty.error.c_str());
     return;
   }
+  if (repeatsAnyGlyph) pty.AnswerRepeatsAnyGlyph();
   KeyCostConsole console;
   console.pty = &pty;
   SetUpProgram(console);
-  long bytes = 0;
+  long bytes = 0, repaint = 0;
   Least least;
   for (auto _ : state) {
     console.keys = keyCase.keys;
@@ -237,8 +251,10 @@ void BM_KeyBytes(benchmark::State& state, const KeyCase& keyCase) {
       return;
     }
     least = LeastBytes(*before, after->grid);
+    repaint = RepaintBytes(pty, *after);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["repaint"] = static_cast<double>(repaint);
   state.counters["least"] = static_cast<double>(least.bytes);
   state.counters["cellsChanged"] = least.cells;
   state.counters["overLeast"] = least.bytes > 0 ? static_cast<double>(bytes) / static_cast<double>(least.bytes) : 0;
@@ -246,13 +262,16 @@ void BM_KeyBytes(benchmark::State& state, const KeyCase& keyCase) {
 }
 
 // Each present waits for the terminal to have counted its bytes: the times here are not the point.
-BENCHMARK_CAPTURE(BM_KeyBytes, menu_bar_move, kMenuBarMove)->Iterations(3);
-BENCHMARK_CAPTURE(BM_KeyBytes, pull_down_move, kPullDownMove)->Iterations(3);
-BENCHMARK_CAPTURE(BM_KeyBytes, option_menu_move_ride_form, kOptionMenuMove)->Iterations(3);
-BENCHMARK_CAPTURE(BM_KeyBytes, ride_picker_move_inside, kRidePickerMove)->Iterations(3);
-BENCHMARK_CAPTURE(BM_KeyBytes, bike_list_200_move_inside, kBikeListMove)->Iterations(3);
-BENCHMARK_CAPTURE(BM_KeyBytes, bike_list_scroll_one_row, kBikeListScroll)->Iterations(3);
-BENCHMARK_CAPTURE(BM_KeyBytes, typing_one_character, kTypeInPrompt)->Iterations(3);
+#define VELOMAR_KEY_BYTES(name, keyCase)                               \
+  BENCHMARK_CAPTURE(BM_KeyBytes, name, keyCase, false)->Iterations(3); \
+  BENCHMARK_CAPTURE(BM_KeyBytes, name##_any_glyph_repeated, keyCase, true)->Iterations(3)
+VELOMAR_KEY_BYTES(menu_bar_move, kMenuBarMove);
+VELOMAR_KEY_BYTES(pull_down_move, kPullDownMove);
+VELOMAR_KEY_BYTES(option_menu_move_ride_form, kOptionMenuMove);
+VELOMAR_KEY_BYTES(ride_picker_move_inside, kRidePickerMove);
+VELOMAR_KEY_BYTES(bike_list_200_move_inside, kBikeListMove);
+VELOMAR_KEY_BYTES(bike_list_scroll_one_row, kBikeListScroll);
+VELOMAR_KEY_BYTES(typing_one_character, kTypeInPrompt);
 
 }  // namespace
 

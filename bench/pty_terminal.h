@@ -1,5 +1,6 @@
-// A pseudo-terminal of 80 x 25 with the real console on it and a thread that
-// counts what arrives, so a benchmark can see how many bytes a screen costs.
+// A pseudo-terminal of 80 x 25 with the real console on it (xterm-256color)
+// and a thread that counts what arrives, so a benchmark can see how many
+// bytes a screen costs.
 #pragma once
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -8,12 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 
 namespace velomar {
 
@@ -21,7 +23,7 @@ struct PtyTerminal {
   int master = -1, slave = -1;
   std::atomic<long> bytes{0};
   std::thread reader;
-  std::unique_ptr<CursesConsole> console;
+  std::unique_ptr<TerminalConsole> console;
   std::string error;
 
   bool Open() {
@@ -43,11 +45,31 @@ struct PtyTerminal {
       closed_ = true;
       markSeen_.notify_all();
     });
-    CursesConsoleOptions options;
-    options.term = "xterm-256color";
+    TerminalConsoleOptions options;
+    // Other terminal kinds for a run by hand: VELOMAR_BENCH_TERM=vt100.
+    const char* term = std::getenv("VELOMAR_BENCH_TERM");
+    options.term = term != nullptr && *term != '\0' ? term : "xterm-256color";
     options.handleSignals = false;
-    console = CursesConsole::Open(slave, slave, options, &error);
+    console = TerminalConsole::Open(slave, slave, options, &error);
     return console != nullptr;
+  }
+
+  // Bytes as typed at the terminal's keyboard (or sent by the terminal itself).
+  void Type(const std::string& typed) const {
+    for (size_t at = 0; at < typed.size();) {
+      const ssize_t k = write(master, typed.data() + at, typed.size() - at);
+      if (k <= 0) return;
+      at += static_cast<size_t>(k);
+    }
+  }
+
+  // Answers the console's question at start, whether the terminal repeats any
+  // glyph (the cursor after ▒ and its repeat at row 2: column 3), as xterm,
+  // VTE and kitty do; unanswered, the console repeats ASCII only, as tmux
+  // before 3.5 does.
+  void AnswerRepeatsAnyGlyph() {
+    Type("\x1b[2;3R");
+    console->ReadEvent(100);
   }
 
   // The count once the reader has caught up: it has stayed put for a while.

@@ -6,7 +6,11 @@ a UTF-8 locale). For each key the bytes the program writes to the pane are
 counted (tmux pipe-pane), and the screen before and after it is read
 (capture-pane) to work out the least a terminal needs for that change: for the
 cells that change, one cursor addressing per run of changed cells, one combined
-attribute sequence per change of colours, and the glyphs' UTF-8 bytes.
+attribute sequence per change of colours, and the glyphs' UTF-8 bytes. Beside
+the keys, full repaints (Ctrl+L): the least for those is that of drawing every
+cell that is not a blank in the terminal's default colours. tmux (3.3a here)
+repeats no glyph beyond ASCII, so Velomar sends the ▒ background cell by cell
+in it; a terminal that repeats any glyph (xterm) gets much less.
 
     bench/terminal_bytes.py [VELOMAR ...]
 
@@ -85,9 +89,10 @@ class Pane:
         x, y = self.tmux("display-message", "-p", "-t", "m", "#{cursor_x} #{cursor_y}").split()
         return int(y), int(x)
 
-    def measure(self, *keys):
-        """Sends the keys; returns (bytes written, screen before, screen after)."""
-        before = self.screen()
+    def measure(self, *keys, repaint=False):
+        """Sends the keys; returns (bytes written, screen before, screen after).
+        A repaint is measured from an empty screen."""
+        before = "" if repaint else self.screen()
         self.cursor_before = self.cursor()
         if os.path.exists(self.log):
             os.remove(self.log)
@@ -238,12 +243,13 @@ def velomar_cases(binary, work):
         pane.wait_for("Graphic Reports")
         return pane
 
-    def note(case, measured):
+    def note(case, measured, repaint=False):
         sent, before, after = measured
-        least, cells = least_bytes(before, after, pane.cursor_before)
+        least, cells = least_bytes(before, after, None if repaint else pane.cursor_before)
         results.append((case, sent, least, cells))
 
     pane = fresh()
+    note("full repaint: main screen (Ctrl+L)", pane.measure("C-l", repaint=True), repaint=True)
     note("menu bar move", pane.measure("Right"))
     pane.keys("Down")
     pane.wait_for("Delete Ride")
@@ -251,6 +257,7 @@ def velomar_cases(binary, work):
     pane.keys("Up", "Enter")
     pane.wait_for("Ride Info Input")
     note("option menu move (ride form)", pane.measure("Down"))
+    note("full repaint: ride form (Ctrl+L)", pane.measure("C-l", repaint=True), repaint=True)
     pane.close()
 
     pane = fresh()
@@ -297,6 +304,8 @@ def peer_cases(program, work):
 
 
 PEER_ROW = {
+    "full repaint: main screen (Ctrl+L)": None,
+    "full repaint: ride form (Ctrl+L)": None,
     "menu bar move": "move",
     "pull-down move": "move",
     "option menu move (ride form)": "move",
@@ -336,10 +345,10 @@ def main():
         sent = [col[k][1] for col in columns]
         ratio = sent[-1] / least if least else float("nan")
         peer = PEER_ROW[case]
-        w = peers["whiptail"][peer]
-        d = peers["dialog"][peer]
+        w = f"{peers['whiptail'][peer][0]} (least {peers['whiptail'][peer][1]})" if peer else "-"
+        d = f"{peers['dialog'][peer][0]} (least {peers['dialog'][peer][1]})" if peer else "-"
         print(f"| {case} | " + " | ".join(f"{s} B" for s in sent) +
-              f" | {least} ({cells} cells) | {ratio:.2f} | {w[0]} (least {w[1]}) | {d[0]} (least {d[1]}) |")
+              f" | {least} ({cells} cells) | {ratio:.2f} | {w} | {d} |")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@
 #include "core/app.h"
 #include "help/help.h"
 #include "main_menu.h"
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 
 namespace velomar {
 
@@ -32,7 +32,7 @@ int RunMenuProgram() {
     return kNoTerminalExitCode;
   }
   std::string error;
-  std::unique_ptr<CursesConsole> console = CursesConsole::Open(kStandardInputFd, kStandardOutputFd, {}, &error);
+  std::unique_ptr<TerminalConsole> console = TerminalConsole::Open(kStandardInputFd, kStandardOutputFd, {}, &error);
   if (!console) {
     std::fprintf(stderr, "velomar: %s\n", ShownText(error).c_str());
     return kNoTerminalExitCode;

@@ -1,17 +1,18 @@
 # Debian packages Velomar needs; sourced by ./run and ./test.
 VELOMAR_BUILD_PACKAGES=(
   g++ cmake make pkg-config
-  libncurses-dev       # the terminal console
+  libncurses-dev       # the terminal console: terminfo (libtinfo) only
   libchafa-dev         # charts shown in the terminal
   libglib2.0-dev       # chafa's headers and pkg-config file need GLib's
   libcups2-dev         # the print queue
-  libpng-dev zlib1g-dev
+  libpng-dev zlib1g-dev # PNG charts in the tests; gzip-compressed ride files
   libcli11-dev         # the command line: options and commands
   libinih-dev          # the rider's config file (units, dates)
   hershey-fonts-data   # stroke font, compiled in at build time
   console-setup-linux  # 8 x 8 bitmap font, compiled in at build time
   libpugixml-dev       # GPX and TCX files
   libgeographiclib-dev # track lengths on the WGS84 ellipsoid
+  libzip-dev           # zip archives: the bulk exports of ride services, zips inside zips
 )
 VELOMAR_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -12,7 +12,7 @@
 #include "cli/commands.h"
 #include "cli/settings.h"
 #include "core/app.h"
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 #include "platform/folder_lock.h"
 #include "platform/host.h"
 
@@ -41,14 +41,20 @@ const char* const kUsageText =
     "         same in every setting: distances are kept in miles.\n"
     "\n"
     "import   adds rides from bike computer files (FIT activities, GPX tracks, TCX\n"
-    "         activities: one ride each) and from CSV files as export writes them (one\n"
-    "         ride per row). A ride already in the journal (same date, miles, hours and\n"
-    "         minutes) is skipped. All rides are saved together at the end.\n"
+    "         activities), from CSV files as export writes them (one ride per row, a\n"
+    "         miles or a km column), from gzip files and zip archives of them (zips in\n"
+    "         zips too), from folders (walked in name order), from a ride service's bulk\n"
+    "         export (read through its activities.csv) and from another journal's\n"
+    "         folder. Only cycling is taken; other sports are skipped with a word. A\n"
+    "         recorded ride already there (same date, miles, hours and minutes) is\n"
+    "         skipped, and so is a row or another journal's ride equal in every field.\n"
+    "         The files are read on every core; all rides are saved together at the end.\n"
     "  --bike TEXT, --start TEXT, --finish TEXT, --route TEXT, --weather TEXT,\n"
     "  --user1 TEXT, --user2 TEXT\n"
     "           the ride's attribute by its text: an item of that list with the same\n"
     "           text, else a new item (cut to 20 characters); not given: not defined,\n"
     "           or a CSV row's own text\n"
+    "  --any-sport  takes every activity, whatever its sport\n"
     "  --dry-run  says what would be imported and saves nothing\n"
     "\n"
     "export   writes every ride in date order to standard output or a file.\n"
@@ -103,6 +109,7 @@ CLI::App* AddImportCommand(CLI::App& app, TypedOptions& typed, CommandLine& line
   for (int kind = Bike; kind <= User2; ++kind)
     import->add_option(std::string("--") + kListOptions[kind], typed.attributes[kind])->type_name("TEXT");
   import->add_flag("--dry-run", line.dryRun);
+  import->add_flag("--any-sport", line.anySport);
   import->add_option("FILE", line.files)->required();
   return import;
 }

@@ -27,6 +27,8 @@ struct CommandLine {
   // import
   std::optional<std::string> attributes[8];  // by ListKind, as typed (UTF-8)
   bool dryRun = false;
+  bool anySport = false;           // --any-sport: every activity is a ride
+  int threads = 0;                 // reading threads; 0: one a core
   std::vector<std::string> files;  // as given
   std::vector<std::string> paths;  // the same, taken from the caller's folder (set before the command runs)
   // export and summary

@@ -1,183 +1,191 @@
-// velomar import: rides from bike computers and exported journals, added as
-// the ride form would add them, all saved in one change at the end.
+// velomar import: rides from bike computers, ride services' exports and
+// other journals, added as the ride form would add them, all saved in one
+// change at the end. The files are read on every core; what is printed and
+// stored follows the order of the arguments and of the archives' members.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
 #include "cli/import_rules.h"
+#include "cli/import_sources.h"
+#include "cli/import_store.h"
 #include "core/journal.h"
 #include "core/lists.h"
 #include "core/rides.h"
-#include "exchange/activity.h"
-#include "exchange/ride_table.h"
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace velomar {
 
 namespace {
 
-const char* const kListNames[8] = {"", "Bike", "Start", "Finish", "Route", "Weather", "User1", "User2"};
-
 std::FILE* noticeStream = stderr;
 void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velomar: %s\n", text.c_str()); }
 
-// The name a file is shown by: as the user gave it, not as it was made absolute.
-struct ImportFile {
-  std::string shown;
-  std::string path;
-};
-
-struct FileOutcome {
-  std::vector<ImportedRide> rides;  // all the file holds
-  int imported = 0;
-  int skipped = 0;
-};
-
-// The rides one file would add, checked before anything of it is stored, so
-// a refused file leaves nothing behind.
-std::vector<ImportedRide> RidesOfFile(const std::string& bytes) {
-  const ExchangeFormat format = DetectFormat(bytes);
-  if (format == ExchangeFormat::Unknown)
-    throw RideRefused{"not a FIT activity, GPX track, TCX activity or exported CSV file"};
-  std::vector<ImportedRide> rides;
-  try {
-    if (format == ExchangeFormat::Csv) {
-      const std::vector<RideRow> rows = ReadRideCsv(bytes);
-      rides.reserve(rows.size());
-      for (const RideRow& r : rows) {
-        try {
-          rides.push_back(
-              RideFromExportedValues(r.year, r.month, r.day, r.miles, r.hours, r.minutes, r.texts, r.weight, r.pulse));
-        } catch (const RideRefused& e) {
-          throw RideRefused{"row " + std::to_string(r.row) + ": " + e.reason};
-        }
-      }
-    } else {
-      const Activity activity = ReadActivity(bytes, format);
-      rides.push_back(RideFromDeviceValues(activity.startUtc, activity.distanceMetres, activity.ridingSeconds));
-    }
-  } catch (const ExchangeError& e) {
-    throw RideRefused{e.what()};
-  }
-  return rides;
-}
-
-using RideKeys = std::unordered_set<RideKey, RideKeyHash>;
-
-// Every new item a file's rides need must fit before the first is added.
-void CheckListsHaveRoom(const std::vector<const ImportedRide*>& rides) {
-  for (int kind = Bike; kind <= User2; ++kind) {
-    const AttributeList& list = attributeLists[kind];
-    std::vector<std::string> added;
-    for (const ImportedRide* ride : rides) {
-      const std::optional<std::string>& text = ride->texts[kind];
-      if (!text || *text == kAddNewOption || ExistingItem(list, *text) != 0) continue;
-      bool seen = false;
-      for (const std::string& a : added) seen = seen || a == *text;
-      if (!seen) added.push_back(*text);
-    }
-    if (list.listCount + added.size() > static_cast<size_t>(kListSlots))
-      throw RideRefused{std::string("the ") + kListNames[kind] + " list is full (200 entries)"};
-  }
-}
-
-// Links one ride into the chain, each attribute an existing item, a new one
-// before "Add New Option", or that entry (not defined).
-void StoreRide(const ImportedRide& ride, bool listsChanged[8]) {
-  RideRecord* record = AllocateRide();
-  if (record == nullptr) throw RunTimeError("storing", "a new ride", "out of memory");
-  *record = RideRecord{};
-  record->rideDate = ride.date;
-  record->miles = ride.miles;
-  record->hours = ride.hours;
-  record->minutes = ride.minutes;
-  record->weight = ride.weight;
-  record->pulse = ride.pulse;
-  for (int kind = Bike; kind <= User2; ++kind) {
-    const auto listKind = static_cast<ListKind>(kind);
-    AttributeList& list = attributeLists[kind];
-    int item = list.listCount;
-    if (const std::optional<std::string>& text = ride.texts[kind]; text && *text != kAddNewOption) {
-      item = ExistingItem(list, *text);
-      if (item == 0) {
-        item = AddItemBeforeEntry(listKind, *text, record);
-        listsChanged[kind] = true;
-      }
-    }
-    ItemNumberOf(*record, listKind) = static_cast<uint8_t>(item);
-  }
-  // Rides mostly come in date order, after all the journal holds: linked at
-  // the end at once, where InsertRideByDate would put them after a walk along
-  // the whole chain.
-  if (lastRide != nullptr && lastRide->rideDate <= record->rideDate) {
-    LinkRideAtEnd(record);
-  } else {
-    currentRide = record;
-    InsertRideByDate();
-  }
-  currentRide = nullptr;
-}
-
+// "files done of total, rides so far" on a terminal, redrawn at most ten
+// times a second, and wiped before any other line and at the end.
 class Progress {
  public:
-  Progress(const CommandStreams& streams, size_t total)
-      : err_(streams.err), shown_(streams.showProgress && total > 1), total_(total) {}
-  void Show(size_t done) {
-    if (!shown_) return;
-    std::fprintf(err_, "\rimporting %zu of %zu files", done, total_);
+  explicit Progress(const CommandStreams& streams) : err_(streams.err), terminal_(streams.showProgress) {}
+  void Show(const ReadingCounts& counts) {
+    if (!terminal_ || counts.filesKnown <= 1) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = counts.filesRead == counts.filesKnown;
+    if (width_ > 0 && !last && now - shownAt_ < std::chrono::milliseconds(100)) return;
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "\rimporting %ld of %ld files, %ld ride%s", counts.filesRead,
+                                counts.filesKnown, counts.ridesFound, counts.ridesFound == 1 ? "" : "s");
+    std::fputs(text, err_);
+    for (int i = n; i <= width_; ++i) std::fputc(' ', err_);  // what a longer line before left
     std::fflush(err_);
+    width_ = n;
+    shownAt_ = now;
   }
   // Before a line of output, so the counter never ends up inside it.
   void Clear() {
-    if (!shown_) return;
-    std::fprintf(err_, "\r%40s\r", "");
+    if (width_ == 0) return;
+    std::fprintf(err_, "\r%*s\r", width_, "");
     std::fflush(err_);
+    width_ = 0;
   }
 
  private:
   std::FILE* err_;
-  bool shown_;
-  size_t total_;
+  bool terminal_;
+  int width_ = 0;  // of the line shown, 0 when none is
+  std::chrono::steady_clock::time_point shownAt_;
 };
 
-// Stores the new rides of one file in the chain (and the new items in the
-// lists), each attribute named on the command line taking the place of the
-// file's own. Throws RideRefused, having stored nothing of the file.
-FileOutcome ImportRidesOf(const ImportFile& file, const std::optional<std::string> (&named)[8], RideKeys& stored,
-                          bool listsChanged[8]) {
-  FileOutcome outcome;
-  std::string bytes;
+// "a running activity", "an alpine skiing activity".
+std::string ActivityOf(const std::string& sport) {
+  const bool vowel = !sport.empty() && std::string("aeiouAEIOU").find(sport[0]) != std::string::npos;
+  return std::string(vowel ? "an " : "a ") + sport + " activity";
+}
+
+class ImportRun {
+ public:
+  ImportRun(const CommandLine& line, const CommandStreams& streams, ImportStore& store, SourceReader& reader)
+      : line_(line), streams_(streams), store_(store), reader_(reader), progress_(streams) {}
+
+  void Take(ImportSource& source);
+  void PrintAccount();
+  long refused = 0;
+
+ private:
+  // A report that does not reach its file (a full disk) fails the run before
+  // anything is saved, as any failed write does.
+  void Out(const std::string& text) {
+    progress_.Clear();
+    errno = 0;
+    std::fprintf(streams_.out, "%s\n", text.c_str());
+    if (std::fflush(streams_.out) != 0 || std::ferror(streams_.out) != 0)
+      throw RunTimeError("writing", "standard output", errno != 0 ? std::strerror(errno) : "the output was refused");
+  }
+  void Refused(const ImportSource& source, const std::string& reason) {
+    progress_.Clear();
+    std::fprintf(streams_.err, "velomar: %s: refused: %s\n", ShownText(source.shown).c_str(),
+                 ShownText(reason).c_str());
+    ++refused;
+  }
+  const char* Verb() const { return line_.dryRun ? "would import" : "imported"; }
+  void TakeRides(ImportSource& source);
+  void TakeCount(const ImportSource& source, const SourceCount& count);
+
+  const CommandLine& line_;
+  const CommandStreams& streams_;
+  ImportStore& store_;
+  SourceReader& reader_;
+  Progress progress_;
+  long imported_ = 0, already_ = 0, skipped_ = 0;
+};
+
+void ImportRun::Take(ImportSource& source) {
+  reader_.WaitFor(source, [&](const ReadingCounts& counts) { progress_.Show(counts); });
+  progress_.Show(reader_.Counts());
+  const std::string shown = ShownText(source.shown);
+  switch (source.kind) {
+    case OutcomeKind::Container:
+      // A damaged archive gives nothing, not even what its good members hold.
+      if (source.archive && !source.damage.empty()) {
+        Refused(source, source.damage);
+        break;
+      }
+      skipped_ += source.passedOver;
+      for (const auto& entry : source.entries) Take(*entry);
+      break;
+    case OutcomeKind::Rides: TakeRides(source); break;
+    case OutcomeKind::Table:
+      try {
+        RideTableReader table(source.table->Bytes());
+        TakeCount(source, store_.StoreTable(table, [&](size_t at) { source.table->ReleaseBefore(at); }));
+      } catch (const ExchangeError& e) {
+        Refused(source, e.what());
+      } catch (const RideRefused& e) {
+        Refused(source, e.reason);
+      }
+      break;
+    case OutcomeKind::Journal: try { TakeCount(source, store_.StoreJournal(*source.journal));
+      } catch (const RideRefused& e) {
+        Refused(source, e.reason);
+      }
+      break;
+    case OutcomeKind::PassedOver: ++skipped_; break;
+    case OutcomeKind::Refused: Refused(source, source.reason); break;
+  }
+  // What is taken is let go: a long run holds only what is still to come.
+  source.entries.clear();
+  source.rides.clear();
+  source.table.reset();
+  source.journal.reset();
+}
+
+void ImportRun::TakeRides(ImportSource& source) {
+  const std::string shown = ShownText(source.shown);
+  std::vector<bool> stored;
   try {
-    bytes = ReadRegularFile(file.path);
-  } catch (const RunTimeError& e) {
-    throw RideRefused{"cannot be read: " + e.reason};
+    store_.StoreRecorded(source.rides, stored);
+  } catch (const RideRefused& e) {
+    Refused(source, e.reason);
+    return;
   }
-  outcome.rides = RidesOfFile(bytes);
-  std::vector<const ImportedRide*> fresh;
-  // Two rows of one file alike: the second is already there once the first is.
-  RideKeys ofThisFile;
-  for (ImportedRide& ride : outcome.rides) {
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (named[kind]) ride.texts[kind] = named[kind];
-    const RideKey key = KeyOf(ride);
-    if (stored.contains(key) || !ofThisFile.insert(key).second)
-      ++outcome.skipped;
-    else
-      fresh.push_back(&ride);
+  for (size_t i = 0; i < source.rides.size(); ++i) {
+    const std::string ride = RideDescription(source.rides[i]);
+    if (stored[i]) {
+      Out(shown + ": " + Verb() + " " + ride);
+      ++imported_;
+    } else {
+      Out(shown + ": skipped, already there (" + ride + ")");
+      ++already_;
+    }
   }
-  CheckListsHaveRoom(fresh);
-  for (const ImportedRide* ride : fresh) {
-    StoreRide(*ride, listsChanged);
-    stored.insert(KeyOf(*ride));
+  for (const std::string& sport : source.skippedSports) {
+    Out(shown + ": skipped: " + ActivityOf(ShownText(sport)));
+    ++skipped_;
   }
-  outcome.imported = static_cast<int>(fresh.size());
-  return outcome;
+  if (source.rides.empty() && source.skippedSports.empty()) {
+    Out(shown + ": skipped: no ride in it");
+    ++skipped_;
+  }
+}
+
+void ImportRun::TakeCount(const ImportSource& source, const SourceCount& count) {
+  Out(ShownText(source.shown) + ": " + Verb() + " " + std::to_string(count.imported) + " ride" +
+      (count.imported == 1 ? "" : "s") + ", skipped " + std::to_string(count.already) + " already there");
+  imported_ += count.imported;
+  already_ += count.already;
+}
+
+void ImportRun::PrintAccount() {
+  progress_.Clear();
+  std::fprintf(streams_.err, "%ld ride%s %s, %ld already there, %ld skipped (not rides), %ld refused\n", imported_,
+               imported_ == 1 ? "" : "s", line_.dryRun ? "would be imported" : "imported", already_, skipped_, refused);
+  std::fflush(streams_.err);
 }
 
 // The attributes named on the command line as the journal's item texts.
@@ -187,41 +195,9 @@ void NamedAttributes(const CommandLine& line, std::optional<std::string> (&named
     if (!line.attributes[kind] || line.attributes[kind]->empty()) continue;
     named[kind] = ItemTextOf(*line.attributes[kind]);
     if (!named[kind])
-      throw UsageError{std::string("--") + kListNames[kind] + ": \"" + *line.attributes[kind] +
+      throw UsageError{AttributeOption(kind) + ": \"" + ShownText(*line.attributes[kind]) +
                        "\" has a character the journal cannot store"};
   }
-}
-
-RideKeys KeysOfStoredRides() {
-  RideKeys stored;
-  for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) stored.insert(KeyOf(*r));
-  return stored;
-}
-
-void PrintOutcome(const ImportFile& file, const FileOutcome& outcome, bool dryRun, std::FILE* out) {
-  const std::vector<ImportedRide>& rides = outcome.rides;
-  const char* verb = dryRun ? "would import" : "imported";
-  if (rides.size() == 1) {
-    if (outcome.imported == 1)
-      std::fprintf(out, "%s: %s %s\n", file.shown.c_str(), verb, RideDescription(rides[0]).c_str());
-    else
-      std::fprintf(out, "%s: skipped, already there (%s)\n", file.shown.c_str(), RideDescription(rides[0]).c_str());
-  } else {
-    std::fprintf(out, "%s: %s %d ride%s, skipped %d already there\n", file.shown.c_str(), verb, outcome.imported,
-                 outcome.imported == 1 ? "" : "s", outcome.skipped);
-  }
-  // A report that does not reach its file (a full disk) fails the run before
-  // anything is saved, as any failed write does.
-  errno = 0;
-  if (std::fflush(out) != 0 || std::ferror(out) != 0)
-    throw RunTimeError("writing", "standard output", errno != 0 ? std::strerror(errno) : "the output was refused");
-}
-
-void SaveChangedListsAndRides(const bool listsChanged[8]) {
-  std::vector<ListKind> lists;
-  for (int kind = Bike; kind <= User2; ++kind)
-    if (listsChanged[kind]) lists.push_back(static_cast<ListKind>(kind));
-  SaveListsAndRides(lists);
 }
 
 }  // namespace
@@ -231,44 +207,38 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   NamedAttributes(line, named);
 
   noticeStream = streams.err;
+  if (listFileNames[Bike].empty()) SetListFileNames();
+  bool listMissing[8] = {};
   if (line.dryRun) {
     LoadJournal(JournalAccess::Reader, PrintLoadNotice);
   } else {
     if (const std::string warning = RecoverInterruptedChange(); !warning.empty()) PrintLoadNotice(ShownText(warning));
-    LoadJournal(JournalAccess::Writer, PrintLoadNotice);
+    for (int kind = Bike; kind <= User2; ++kind) listMissing[kind] = !PlatformFileExists(listFileNames[kind]);
+    LoadJournal(JournalAccess::Importer, PrintLoadNotice);
   }
 
-  std::vector<ImportFile> files;
-  for (size_t i = 0; i < line.files.size(); ++i) files.push_back({ShownText(line.files[i]), line.paths[i]});
-
-  RideKeys stored = KeysOfStoredRides();
-  bool listsChanged[8] = {};
-  bool anyRefused = false;
-  long ridesAdded = 0;
-  Progress progress(streams, files.size());
-  for (size_t f = 0; f < files.size(); ++f) {
-    progress.Show(f + 1);
-    const ImportFile& file = files[f];
-    try {
-      const FileOutcome outcome = ImportRidesOf(file, named, stored, listsChanged);
-      ridesAdded += outcome.imported;
-      progress.Clear();
-      PrintOutcome(file, outcome, line.dryRun, streams.out);
-    } catch (const RideRefused& e) {
-      anyRefused = true;
-      progress.Clear();
-      std::fprintf(streams.err, "velomar: %s: refused: %s\n", file.shown.c_str(), ShownText(e.reason).c_str());
-    }
-  }
-  progress.Clear();
-
+  std::vector<std::pair<std::string, std::string>> files;
+  for (size_t i = 0; i < line.files.size(); ++i) files.emplace_back(line.files[i], line.paths[i]);
+  const int threads = line.threads > 0 ? line.threads : UsableCores();
+  ImportStore store(named, threads);
+  SourceReader reader(files, line.anySport, threads);
+  ImportRun run(line, streams, store, reader);
+  for (const auto& source : reader.Arguments()) run.Take(*source);
   if (line.dryRun) {
-    std::fprintf(streams.out, "dry run: %ld ride%s would be added; nothing saved\n", ridesAdded,
-                 ridesAdded == 1 ? "" : "s");
-  } else if (ridesAdded > 0) {
-    SaveChangedListsAndRides(listsChanged);
+    const long added = store.Stored();
+    std::fprintf(streams.out, "dry run: %ld ride%s would be added; nothing saved\n", added, added == 1 ? "" : "s");
+    std::fflush(streams.out);
   }
-  return anyRefused ? kExitDataRefused : 0;
+  run.PrintAccount();
+
+  if (!line.dryRun && store.Stored() > 0) {
+    // A storing run leaves the seven list files, as the menu program's first start would.
+    std::vector<ListKind> lists;
+    for (int kind = Bike; kind <= User2; ++kind)
+      if (store.ListChanged(kind) || listMissing[kind]) lists.push_back(static_cast<ListKind>(kind));
+    SaveListsAndRides(lists);
+  }
+  return run.refused > 0 ? kExitDataRefused : 0;
 }
 
 }  // namespace velomar

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/shown_text.h"
+#include "base/units.h"
 #include "exchange/texts.h"
 #include "platform/host.h"
 
@@ -30,9 +32,19 @@ void SetTime(ImportedRide& ride, long totalMinutes) {
 }  // namespace
 
 DayNumber DayNumberOfCalendarDate(int year, int month, int day) {
-  if (year < 1900 || year > 2078 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
-  const std::string text = DateText(day, month, year, MMDDYYYY);
-  return IsValidDate(text, MMDDYYYY) ? TextToDayNumber(text, MMDDYYYY) : 0;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1900 || year > 2078 || month < 1 || month > 12 || day < 1) return 0;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap)) return 0;
+  // Days from 1 January 1900 by the proleptic Gregorian count, which the
+  // program's dates follow (1900 is no leap year); a table row costs no text.
+  const int y = year - (month <= 2);
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  constexpr int kDaysTo1900 = 693901;  // from 0000-03-01 to 1900-01-01
+  return static_cast<DayNumber>(era * 146097 + doe - kDaysTo1900);
 }
 
 ImportedRide RideFromDeviceValues(double startUtc, double distanceMetres, double ridingSeconds) {
@@ -58,10 +70,9 @@ ImportedRide RideFromDeviceValues(double startUtc, double distanceMetres, double
   return ride;
 }
 
-ImportedRide RideFromExportedValues(int year, int month, int day, double miles, int hours, int minutes,
-                                    const std::string (&texts)[7], std::optional<int> weight,
-                                    std::optional<int> pulse) {
-  ImportedRide ride;
+ExportedValues CheckExportedValues(int year, int month, int day, double miles, int hours, int minutes,
+                                   std::optional<int> weight, std::optional<int> pulse) {
+  ExportedValues ride;
   ride.date = DayNumberOfCalendarDate(year, month, day);
   if (ride.date == 0) throw RideRefused{"the date is not a calendar date"};
   CheckYear(year, month, day);
@@ -71,12 +82,6 @@ ImportedRide RideFromExportedValues(int year, int month, int day, double miles, 
   if (hours == 0 && minutes == 0) throw RideRefused{"no riding time"};
   ride.hours = static_cast<uint8_t>(hours);
   ride.minutes = static_cast<uint8_t>(minutes);
-  for (int kind = Bike; kind <= User2; ++kind) {
-    const std::string& text = texts[kind - 1];
-    if (text.empty()) continue;
-    ride.texts[kind] = ItemTextOf(text);
-    if (!ride.texts[kind]) throw RideRefused{"the text \"" + text + "\" has a character the journal cannot store"};
-  }
   if (weight) {
     if (*weight < 1 || *weight > 999) throw RideRefused{"weight outside 1-999"};
     ride.weight = static_cast<int16_t>(*weight);
@@ -84,6 +89,27 @@ ImportedRide RideFromExportedValues(int year, int month, int day, double miles, 
   if (pulse) {
     if (*pulse < 1 || *pulse > 255) throw RideRefused{"pulse outside 1-255"};
     ride.pulse = static_cast<uint8_t>(*pulse);
+  }
+  return ride;
+}
+
+ImportedRide RideFromExportedValues(int year, int month, int day, double miles, int hours, int minutes,
+                                    const std::string (&texts)[7], std::optional<int> weight,
+                                    std::optional<int> pulse) {
+  const ExportedValues values = CheckExportedValues(year, month, day, miles, hours, minutes, weight, pulse);
+  ImportedRide ride;
+  ride.date = values.date;
+  ride.miles = values.miles;
+  ride.hours = values.hours;
+  ride.minutes = values.minutes;
+  ride.weight = values.weight;
+  ride.pulse = values.pulse;
+  for (int kind = Bike; kind <= User2; ++kind) {
+    const std::string& text = texts[kind - 1];
+    if (text.empty()) continue;
+    ride.texts[kind] = ItemTextOf(text);
+    if (!ride.texts[kind])
+      throw RideRefused{"the text \"" + ShownText(text) + "\" has a character the journal cannot store"};
   }
   return ride;
 }
@@ -118,11 +144,18 @@ int ExistingItem(const AttributeList& list, const std::string& text) {
 
 std::string RideDescription(const ImportedRide& ride) {
   const std::string date = DayNumberToText(ride.date, MMDDYYYY);  // MM/DD/YYYY
+  const bool km = displaySettings.unit == DistanceUnit::Km;
+  const double miles = Real6ToDouble(ride.miles);
   char text[96];
-  std::snprintf(text, sizeof text, "%s-%s-%s, %.2f miles, %d h %02d min", date.substr(6, 4).c_str(),
-                date.substr(0, 2).c_str(), date.substr(3, 2).c_str(), Real6ToDouble(ride.miles), ride.hours,
-                ride.minutes);
+  std::snprintf(text, sizeof text, "%s-%s-%s, %.2f %s, %d h %02d min", date.substr(6, 4).c_str(),
+                date.substr(0, 2).c_str(), date.substr(3, 2).c_str(), km ? KmFromMiles(miles) : miles,
+                km ? "km" : "miles", ride.hours, ride.minutes);
   return text;
+}
+
+std::string AttributeOption(int kind) {
+  static const char* const kOptions[8] = {"", "bike", "start", "finish", "route", "weather", "user1", "user2"};
+  return std::string("--") + kOptions[kind >= Bike && kind <= User2 ? kind : 0];
 }
 
 }  // namespace velomar

@@ -39,6 +39,18 @@ constexpr double kMetresPerMile = 1609.344;
 // riding time. Throws RideRefused.
 ImportedRide RideFromDeviceValues(double startUtc, double distanceMetres, double ridingSeconds);
 
+// The values of a row of an exported journal but its texts, checked as
+// RideFromExportedValues checks them. Throws RideRefused.
+struct ExportedValues {
+  DayNumber date = 0;
+  Real6 miles;
+  uint8_t hours = 0, minutes = 0;
+  int16_t weight = 0;
+  uint8_t pulse = 0;
+};
+ExportedValues CheckExportedValues(int year, int month, int day, double miles, int hours, int minutes,
+                                   std::optional<int> weight, std::optional<int> pulse);
+
 // A row of an exported journal; its miles are kept exactly. `row` values are
 // the CSV's: date parts, miles, hours, minutes, the seven texts (UTF-8, by
 // list order Bike..User2), weight and pulse when entered. Throws RideRefused.
@@ -70,7 +82,10 @@ struct RideKeyHash {
 // The number of the real item (before "Add New Option") whose text is `text`, 0 if none.
 int ExistingItem(const AttributeList& list, const std::string& text);
 
-// "2017-06-12, 0.29 miles, 1 h 05 min"
+// "2017-06-12, 0.29 miles, 1 h 05 min", or in km when the rider shows km.
 std::string RideDescription(const ImportedRide& ride);
+
+// The option that names the attribute of list `kind`, as typed: "--bike".
+std::string AttributeOption(int kind);
 
 }  // namespace velomar

@@ -26,11 +26,11 @@ constexpr int kReadAttempts = 50;
 // One reading of every file, through `view` for a reader; the notices are
 // kept until the reading is known to be of one state of the files.
 void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::string>& notices) {
-  const bool writer = access == JournalAccess::Writer;
+  const bool writer = access != JournalAccess::Reader;
   for (int kind = Bike; kind <= User2; ++kind) attributeLists[kind].listCount = 0;
   for (int kind = Bike; kind <= User2; ++kind) {
     const std::string& name = listFileNames[kind];
-    if (writer && !PlatformFileExists(name)) {
+    if (access == JournalAccess::Writer && !PlatformFileExists(name)) {
       ReplacementFile file(name);
       file.Write(std::string(kAddNewOption) + "\r\n");
       file.Commit();
@@ -136,7 +136,7 @@ int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord*
 void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text)) {
   const std::vector<std::string> names = JournalFileNames();
   std::vector<std::string> notices;
-  if (access == JournalAccess::Writer)
+  if (access != JournalAccess::Reader)
     ReadJournal(access, nullptr, notices);
   else
     ReadJournalAsReader(names, notices);

@@ -46,13 +46,16 @@ int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord*
 // files, and when a writer commits while the files are read they are read
 // again, so the rides and lists never come from different changes; a change
 // record that a writer would set aside is passed over with a notice. Writer
-// loads like start-up (missing list files created, backup copies kept). What
-// the menu program shows as a notice while loading (a list over 199 items)
-// goes to `loadNotice` (may be null) instead of the screen, with every text
-// from outside shown through ShownText. Rides that do not all fit in memory
-// (or in what one load may take) end the load with RunTimeError: a command
-// never goes on with part of the journal.
-enum class JournalAccess { Reader, Writer };
+// loads like start-up (missing list files created, backup copies kept).
+// Importer loads as Writer does but creates no file: a missing list reads as
+// the single entry until a save writes it, so a run that stores nothing
+// leaves the folder as it found it. What the menu program shows as a notice
+// while loading (a list over 199 items) goes to `loadNotice` (may be null)
+// instead of the screen, with every text from outside shown through
+// ShownText. Rides that do not all fit in memory (or in what one load may
+// take) end the load with RunTimeError: a command never goes on with part of
+// the journal.
+enum class JournalAccess { Reader, Writer, Importer };
 void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text));
 
 }  // namespace velomar

@@ -122,6 +122,13 @@ void ReadListFile(ListKind kind, std::string& overfullFile, const FileView* view
   CloseList(list, 0, {});
 }
 
+bool ReadListBytes(std::string_view bytes, AttributeList& list) {
+  ListReader reader(list);
+  reader.Feed(bytes.data(), bytes.size());
+  reader.Finish();
+  return CloseList(list, reader.lastItem, reader.lastItemText);
+}
+
 void LoadLists() {
   for (int kind = Bike; kind <= User2; ++kind) attributeLists[kind].listCount = 0;
   for (int kind = Bike; kind <= User2; ++kind) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velomar {
 
@@ -35,6 +36,9 @@ void SaveList(const std::string& fileName, const std::string* items, int count);
 // items of the rider's own, `overfullFile` is set to its name. Through `view`,
 // if given (see journal.h).
 void ReadListFile(ListKind kind, std::string& overfullFile, const FileView* view = nullptr);
+// The same rules for the bytes of a list file read elsewhere (another
+// journal's): false when they hold more items than a list can.
+bool ReadListBytes(std::string_view bytes, AttributeList& list);
 // Writes the file of `count` items, each ended by CR LF.
 void WriteListFile(ReplacementFile& file, const std::string* items, int count);
 

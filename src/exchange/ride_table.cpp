@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <system_error>
 
+#include "base/units.h"
 #include "exchange/texts.h"
 
 namespace velomar {
@@ -20,75 +20,15 @@ constexpr std::string_view kFieldNames[kFieldCount] = {"date",  "bike",   "miles
                                                        "user2", "weight", "pulse"};
 // Where each RideText stands in a row.
 constexpr size_t kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr size_t kFlushAt = 1 << 16;
 
-// Splits RFC 4180 records: fields separated by commas, records by CRLF or LF,
-// quoted fields with "" for a quote and line ends of their own.
-class CsvSplitter {
- public:
-  explicit CsvSplitter(std::string_view bytes) : bytes_(bytes) {}
-  bool AtEnd() const { return pos_ >= bytes_.size(); }
-
-  // Reads the next record into fields; throws with the row number on a quote
-  // out of place. Field views point into the input unless a field was
-  // quoted, in which case its unescaped text is kept in `unquoted`.
-  void Next(int row, std::vector<std::string_view>& fields, std::deque<std::string>& unquoted) {
-    fields.clear();
-    size_t used = 0;
-    for (;;) {
-      if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
-        if (used == unquoted.size()) unquoted.emplace_back();
-        std::string& text = unquoted[used++];
-        text.clear();
-        ++pos_;
-        for (;;) {
-          const size_t quote = bytes_.find('"', pos_);
-          if (quote == std::string_view::npos)
-            throw ExchangeError("row " + std::to_string(row) + ": a quoted field is not closed");
-          text.append(bytes_.substr(pos_, quote - pos_));
-          pos_ = quote + 1;
-          if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
-            text.push_back('"');
-            ++pos_;
-          } else {
-            break;
-          }
-        }
-        fields.push_back(text);
-        if (pos_ < bytes_.size() && bytes_[pos_] != ',' && !AtLineEnd())
-          throw ExchangeError("row " + std::to_string(row) + ": text after the closing quote of field " +
-                              std::to_string(fields.size()));
-      } else {
-        const size_t start = pos_;
-        while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !AtLineEnd()) {
-          if (bytes_[pos_] == '"')
-            throw ExchangeError("row " + std::to_string(row) + ": a quote inside unquoted field " +
-                                std::to_string(fields.size() + 1));
-          ++pos_;
-        }
-        fields.push_back(bytes_.substr(start, pos_ - start));
-      }
-      if (pos_ < bytes_.size() && bytes_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (pos_ < bytes_.size()) pos_ += bytes_[pos_] == '\r' ? 2u : 1u;
-      return;
-    }
-  }
-
- private:
-  bool AtLineEnd() const {
-    return bytes_[pos_] == '\n' || (bytes_[pos_] == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n');
-  }
-  std::string_view bytes_;
-  size_t pos_ = 0;
-};
+ExchangeError FieldRefusal(int row, std::string_view column, std::string_view value, const std::string& why) {
+  return ExchangeError("row " + std::to_string(row) + ": " + std::string(column) + " " + QuoteForMessage(value) + " " +
+                       why);
+}
 
 [[noreturn]] void BadField(int row, size_t column, std::string_view value, const std::string& why) {
-  throw ExchangeError("row " + std::to_string(row) + ": " + std::string(kFieldNames[column]) + " " +
-                      QuoteForMessage(value) + " " + why);
+  throw FieldRefusal(row, kFieldNames[column], value, why);
 }
 
 bool AllDigits(std::string_view text) {
@@ -100,7 +40,16 @@ bool AllDigits(std::string_view text) {
 
 int Whole(int row, size_t column, std::string_view text, int low, int high) {
   int value = -1;
-  if (AllDigits(text) && text.size() <= 9) std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!text.empty() && text.size() <= 9) {
+    value = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') {
+        value = -1;
+        break;
+      }
+      value = value * 10 + (c - '0');
+    }
+  }
   if (value < low || value > high)
     BadField(row, column, text, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
   return value;
@@ -108,7 +57,7 @@ int Whole(int row, size_t column, std::string_view text, int low, int high) {
 
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-void ReadDate(int row, std::string_view text, RideRow& ride) {
+void ReadDate(int row, std::string_view text, int& year, int& month, int& day) {
   const auto digits = [&](size_t at, size_t n) { return AllDigits(text.substr(at, n)); };
   const bool shaped =
       text.size() == 10 && digits(0, 4) && text[4] == '-' && digits(5, 2) && text[7] == '-' && digits(8, 2);
@@ -118,17 +67,43 @@ void ReadDate(int row, std::string_view text, RideRow& ride) {
     std::from_chars(text.data() + at, text.data() + at + n, v);
     return v;
   };
-  ride.year = number(0, 4), ride.month = number(5, 2), ride.day = number(8, 2);
+  year = number(0, 4), month = number(5, 2), day = number(8, 2);
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (ride.month < 1 || ride.month > 12 || ride.day < 1 ||
-      ride.day > kDays[ride.month - 1] + (ride.month == 2 && IsLeapYear(ride.year)))
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && IsLeapYear(year)))
     BadField(row, 0, text, "is not a day of the calendar");
   // Day 0 of the program's count, 1 January 1900, stands for "no date".
-  if (ride.year < 1900 || ride.year > 2078 || (ride.year == 1900 && ride.month == 1 && ride.day == 1))
+  if (year < 1900 || year > 2078 || (year == 1900 && month == 1 && day == 1))
     BadField(row, 0, text, "is outside 1900-01-02 to 2078-12-31");
 }
 
-double ReadMiles(int row, std::string_view text) {
+constexpr double kMostMiles = 99999999;
+// The most km that are no more than kMostMiles, as a message says it.
+constexpr double kMostKm = 160934398;
+
+// A decimal number without sign or exponent; -1 when the text is none.
+double Decimal(std::string_view text) {
+  // Most distances have few digits: the integer of all of them over a power
+  // of ten, both exact in a double, is the one correctly rounded quotient,
+  // the very double from_chars gives.
+  static constexpr double kPowers[] = {1,   10,  100,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (!text.empty() && text.size() <= 15) {
+    uint64_t digits = 0;
+    int fraction = -1;  // digits after the point; -1 before it
+    bool plain = true;
+    for (const char c : text) {
+      if (c >= '0' && c <= '9') {
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (fraction >= 0) ++fraction;
+      } else if (c == '.' && fraction < 0) {
+        fraction = 0;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && text != ".") return static_cast<double>(digits) / kPowers[fraction < 0 ? 0 : fraction];
+  }
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
@@ -136,8 +111,24 @@ double ReadMiles(int row, std::string_view text) {
   const bool decimal = (AllDigits(whole) || (whole.empty() && !fraction.empty())) &&
                        (point == std::string_view::npos || fraction.empty() || AllDigits(fraction));
   if (decimal) std::from_chars(text.data(), text.data() + text.size(), value);
-  if (!decimal || !(value >= 0 && value <= 99999999)) BadField(row, 2, text, "is not a distance from 0 to 99999999");
   return value;
+}
+
+// Miles, from the miles column as they are, or from the km column.
+double ReadMiles(int row, std::string_view text, bool km) {
+  const double value = Decimal(text);
+  if (!km) {
+    if (!(value >= 0 && value <= kMostMiles)) BadField(row, 2, text, "is not a distance from 0 to 99999999");
+    return value;
+  }
+  double miles = MilesFromKm(value);
+  // The most km an export writes make a hair more than the most miles, which
+  // they are as stored.
+  if (miles > kMostMiles && miles < kMostMiles + 1 && DoubleToReal6(miles) == DoubleToReal6(kMostMiles))
+    miles = kMostMiles;
+  if (!(value >= 0 && miles <= kMostMiles))
+    throw FieldRefusal(row, "km", text, "is not a distance from 0 to " + std::to_string(static_cast<long>(kMostKm)));
+  return miles;
 }
 
 std::optional<int> ReadOptional(int row, size_t column, std::string_view text, int high) {
@@ -226,62 +217,79 @@ WrittenRide WrittenFromRow(const RideRow& row, std::string_view milesText, std::
 
 namespace {
 
-// Reads the header record; a tool that quotes every field quotes it too.
-bool ReadHeader(CsvSplitter& splitter, std::vector<std::string_view>& fields, std::deque<std::string>& unquoted) {
+// Reads the header record (a tool that quotes every field quotes it too);
+// false when it is not a ride table's. `km` tells which distance column it has.
+bool ReadHeader(CsvRecords& records, std::vector<std::string_view>& fields, bool& km) {
   try {
-    splitter.Next(1, fields, unquoted);
+    records.Next(1, fields);
   } catch (const ExchangeError&) {
     return false;
   }
   if (fields.size() != kFieldCount) return false;
   for (size_t i = 0; i < kFieldCount; ++i)
-    if (fields[i] != kFieldNames[i]) return false;
+    if (fields[i] != kFieldNames[i] && !(i == 2 && fields[i] == "km")) return false;
+  km = fields[2] == "km";
   return true;
-}
-
-std::string_view WithoutBom(std::string_view bytes) {
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-  return bytes;
 }
 
 }  // namespace
 
 bool StartsWithRideTableHeader(std::string_view bytes) {
   // The header is short: a quoted field that runs on is no header.
-  CsvSplitter splitter(WithoutBom(bytes).substr(0, 4 * kRideTableHeader.size()));
+  CsvRecords records(WithoutByteOrderMark(bytes).substr(0, 4 * kRideTableHeader.size()));
   std::vector<std::string_view> fields;
-  std::deque<std::string> unquoted;  // a deque: growing it moves no text a field points to
-  return ReadHeader(splitter, fields, unquoted);
+  bool km = false;
+  return ReadHeader(records, fields, km);
+}
+
+RideTableReader::RideTableReader(std::string_view bytes) : records_(WithoutByteOrderMark(bytes)) {
+  if (!ReadHeader(records_, fields_, km_))
+    throw ExchangeError("row 1: the header is not " + std::string(kRideTableHeader));
+}
+
+RideTableReader::RideTableReader(std::string_view piece, bool km, int firstRow)
+    : records_(piece), row_(firstRow - 1), km_(km) {}
+
+bool RideTableReader::Next(RideRowView& ride) {
+  for (;;) {
+    if (records_.AtEnd()) return false;
+    records_.Next(++row_, fields_);
+    if (fields_.size() == 1 && fields_[0].empty()) continue;  // a blank line holds no ride
+    break;
+  }
+  if (fields_.size() != kFieldCount)
+    throw ExchangeError("row " + std::to_string(row_) + ": " + std::to_string(fields_.size()) +
+                        " fields where the header has " + std::to_string(kFieldCount));
+  ride.row = row_;
+  ReadDate(row_, fields_[0], ride.year, ride.month, ride.day);
+  ride.miles = ReadMiles(row_, fields_[2], km_);
+  ride.hours = Whole(row_, 3, fields_[3], 0, 24);
+  ride.minutes = Whole(row_, 4, fields_[4], 0, 59);
+  for (int t = 0; t < kRideTextCount; ++t) ride.texts[t] = fields_[kTextColumns[t]];
+  ride.weight = ReadOptional(row_, 11, fields_[11], 999);
+  ride.pulse = ReadOptional(row_, 12, fields_[12], 255);
+  return true;
+}
+
+ExchangeError RideTextRefusal(int row, int t, std::string_view text) {
+  return FieldRefusal(row, kFieldNames[kTextColumns[t]], text, "is not UTF-8 that code page 437 can hold");
 }
 
 std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
-  CsvSplitter splitter(WithoutBom(bytes));
-  std::vector<std::string_view> fields;
-  std::deque<std::string> unquoted;  // a deque: growing it moves no text a field points to
-  int row = 1;
-  if (!ReadHeader(splitter, fields, unquoted))
-    throw ExchangeError("row 1: the header is not " + std::string(kRideTableHeader));
-
+  RideTableReader reader(bytes);
   std::vector<RideRow> rides;
-  while (!splitter.AtEnd()) {
-    splitter.Next(++row, fields, unquoted);
-    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line holds no ride
-    if (fields.size() != kFieldCount)
-      throw ExchangeError("row " + std::to_string(row) + ": " + std::to_string(fields.size()) +
-                          " fields where the header has " + std::to_string(kFieldCount));
+  RideRowView view;
+  while (reader.Next(view)) {
     RideRow& ride = rides.emplace_back();
-    ride.row = row;
-    ReadDate(row, fields[0], ride);
-    ride.miles = ReadMiles(row, fields[2]);
-    ride.hours = Whole(row, 3, fields[3], 0, 24);
-    ride.minutes = Whole(row, 4, fields[4], 0, 59);
+    ride.year = view.year, ride.month = view.month, ride.day = view.day;
+    ride.miles = view.miles;
+    ride.hours = view.hours, ride.minutes = view.minutes;
     for (int t = 0; t < kRideTextCount; ++t) {
-      const std::string_view text = fields[kTextColumns[t]];
-      if (!Utf8ToCp437(text)) BadField(row, kTextColumns[t], text, "is not UTF-8 that code page 437 can hold");
-      ride.texts[t] = text;
+      if (!Utf8ToCp437(view.texts[t])) throw RideTextRefusal(view.row, t, view.texts[t]);
+      ride.texts[t] = view.texts[t];
     }
-    ride.weight = ReadOptional(row, 11, fields[11], 999);
-    ride.pulse = ReadOptional(row, 12, fields[12], 255);
+    ride.weight = view.weight, ride.pulse = view.pulse;
+    ride.row = view.row;
   }
   return rides;
 }

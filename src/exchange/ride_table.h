@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/units.h"
+#include "exchange/csv_records.h"
 #include "exchange/exchange_error.h"
 
 namespace velomar {
@@ -30,13 +31,49 @@ struct RideRow {
 };
 
 // Whether the bytes start with the header record of a ride table (after a
-// UTF-8 byte order mark, its fields quoted or not).
+// UTF-8 byte order mark, its fields quoted or not), with a miles or a km column.
 bool StartsWithRideTableHeader(std::string_view bytes);
 
-// Reads a whole ride table. Rows are checked as the program would take them:
-// a date from 1900-01-02 to 2078-12-31, miles 0-99999999, hours 0-24, minutes
-// 0-59, weight 1-999, pulse 1-255, texts that code page 437 can hold. The
-// first bad row ends the reading with its number (the header is row 1) and why.
+// One row as RideTableReader reads it: the texts point into the reader and
+// last until its next row.
+struct RideRowView {
+  int year = 0, month = 0, day = 0;
+  double miles = 0;  // from a km column: MilesFromKm of it
+  int hours = 0, minutes = 0;
+  std::string_view texts[kRideTextCount];  // by RideText, UTF-8, not yet checked
+  std::optional<int> weight, pulse;
+  int row = 0;
+};
+
+// Reads a ride table row by row without keeping any. Rows are checked as the
+// program would take them: a date from 1900-01-02 to 2078-12-31, miles
+// 0-99999999 (or km to as many miles), hours 0-24, minutes 0-59, weight 1-999,
+// pulse 1-255. Texts are the caller's to check (RideTextRefusal), once per
+// distinct text. Throws ExchangeError naming the row (the header is row 1).
+class RideTableReader {
+ public:
+  explicit RideTableReader(std::string_view bytes);  // reads the header
+  // The rows of a piece of a table's records (CsvPieces of Rest), the first
+  // of them row `firstRow`.
+  RideTableReader(std::string_view piece, bool km, int firstRow);
+  bool Next(RideRowView& row);                             // false after the last row
+  size_t Position() const { return records_.Position(); }  // bytes read so far
+  std::string_view Rest() const { return records_.Rest(); }
+  bool Km() const { return km_; }
+  int Row() const { return row_; }  // of the last record read (blank lines count)
+
+ private:
+  CsvRecords records_;
+  std::vector<std::string_view> fields_;
+  int row_ = 1;
+  bool km_ = false;
+};
+
+// The refusal of a row whose text `t` is not UTF-8 that code page 437 can hold.
+ExchangeError RideTextRefusal(int row, int t, std::string_view text);
+
+// Reads a whole ride table, texts checked too; the first bad row ends the
+// reading with its number and why.
 std::vector<RideRow> ReadRideCsv(std::string_view bytes);
 
 // The header with a km column in place of miles (JSON: the key "km"), for a

@@ -17,7 +17,7 @@ constexpr int kHelpPages = 7;
 
 const char* const kCreditTools = "Written in C++20 with CMake, GCC and GoogleTest";
 const char* const kMakerAndTown = "Tandrel Software, Millbrook";
-const char* const kCreditScreen = "Screen toolkit: its own text windows and menus over ncurses";
+const char* const kCreditScreen = "Screen toolkit: its own text windows and menus over terminfo";
 
 struct HelpLine {
   int row;

@@ -453,8 +453,8 @@ std::string ChartToGraphicsSequence(const uint8_t* pixels, int width, int height
   // the cursor alone: a chart as tall as the window would otherwise scroll it.
   const char* noScrolling = Chafa().term_info_get_seq(info.get(), CHAFA_TERM_SEQ_DISABLE_SIXEL_SCROLLING);
   const char* scrolling = Chafa().term_info_get_seq(info.get(), CHAFA_TERM_SEQ_ENABLE_SIXEL_SCROLLING);
-  // xterm clips sixels to the scrolling margins, which curses leaves wherever it
-  // last scrolled: the whole screen again (this also puts the cursor home).
+  // xterm clips sixels to the scrolling margins, which another program may have
+  // left anywhere: the whole screen again (this also puts the cursor home).
   std::string out = "\x1b[r";
   if (noScrolling != nullptr && scrolling != nullptr) out += noScrolling;
   out.append(printed->str, printed->len);

@@ -1,6 +1,6 @@
 // The console: what stands in for the PC's text screen, keyboard, mouse and speaker.
-// Everything above this folder sees only this interface; the real terminal
-// implementation (curses) and the tests' scripted fake both implement it.
+// Everything above this folder sees only this interface; the real terminal's
+// console and the tests' scripted fake both implement it.
 #pragma once
 #include <cstdint>
 #include <string>

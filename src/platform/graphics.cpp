@@ -226,8 +226,6 @@ void ClearDevice() {
 }
 
 void SetColor(int colour) { g.colour = colour & 15; }
-int GetColor() { return g.colour; }
-void PutPixel(int x, int y, int colour) { Plot(x, y, colour); }
 
 int GetPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || g.pixels.empty()) return 0;

@@ -57,8 +57,6 @@ int GetMaxY();  // 479
 
 void ClearDevice();  // all pixels colour 0, current point (0, 0)
 void SetColor(int colour);
-int GetColor();
-void PutPixel(int x, int y, int colour);
 int GetPixel(int x, int y);  // 0 outside the screen
 void Line(int x1, int y1, int x2, int y2);
 void MoveTo(int x, int y);

@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ bool LocalDateOf(double utcSeconds, SystemDate& date) {
   if (localtime_r(&t, &local) == nullptr) return false;
   date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
   return true;
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? count : 1;
 }
 
 std::string ReadRegularFile(const std::string& path) {

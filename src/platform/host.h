@@ -18,6 +18,9 @@ void ChangeDirectory(const std::string& folder);
 // given in seconds since 1970 UTC. False when the C library cannot tell it.
 bool LocalDateOf(double utcSeconds, SystemDate& date);
 
+// The cores this process may run on (its CPU affinity, as taskset sets it), at least 1.
+int UsableCores();
+
 // The whole content of a regular file (through symbolic links, wherever they
 // lead: the user named it). A folder, a FIFO or a device is refused as a data
 // file is, rather than read: a FIFO would wait forever and a device could

@@ -1,6 +1,6 @@
 // Turning the bytes a terminal sends into the PC's key and mouse events.
 // A pure function over a byte buffer, so every sequence can be tested without
-// a terminal; the curses console feeds it what it reads from standard input.
+// a terminal; the console feeds it what it reads from standard input.
 #pragma once
 #include <cstddef>
 #include <cstdint>

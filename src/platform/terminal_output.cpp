@@ -1,11 +1,5 @@
 #include "platform/terminal_output.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -18,24 +12,6 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Rough brightness of the PC colours, for choosing reverse video without colours.
 constexpr int kBrightness[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 110, 185, 214, 136, 155, 236, 255};
-
-// Padding ("$<5>") is for real serial terminals that need delays; today's
-// terminals and pseudo-terminals take the bytes at once, as curses sends them.
-std::string WithoutPadding(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
-      size_t end = s.find('>', i + 2);
-      if (end != std::string_view::npos) {
-        i = end;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
 
 // One escape sequence or control of a capability string.
 struct Token {
@@ -137,7 +113,7 @@ class Encoder {
     out_ += Cap(caps_.clear);
     // The line-drawing set, for terminals that must be told where it is.
     out_ += Cap(caps_.enacs);
-    pen_.row = pen_.col = 0;
+    SetPen(0, 0);
     // Without colours a plain blank is the terminal's own default; with them
     // an erased cell has no colours of its own, so every cell is sent.
     for (auto& row : state_.shown)
@@ -164,6 +140,10 @@ class Encoder {
           c += n;
           continue;
         }
+        if (int n = RepeatRun(r, c, next, known); n > 0) {
+          c += n;
+          continue;
+        }
         WriteCell(r, c, next[r][c]);
         ++c;
       }
@@ -172,17 +152,28 @@ class Encoder {
   }
 
   void PlaceCursor(int row, int col, CursorLook look) {
-    if (look == CursorLook::Hidden) {
-      if (state_.cursor != CursorLook::Hidden && !caps_.civis.empty()) out_ += Cap(caps_.civis);
+    if (look == CursorLook::Hidden && !caps_.civis.empty()) {
+      if (state_.cursor != CursorLook::Hidden) out_ += Cap(caps_.civis);
       state_.cursor = CursorLook::Hidden;
       return;
     }
+    if (look == CursorLook::Hidden) {
+      // It shows all the same: always in one place, the screen's last cell,
+      // where a full repaint leaves it anyway.
+      row = kScreenRows - 1;
+      col = kScreenCols - 1;
+    }
     row = std::clamp(row, 0, std::min(kScreenRows, caps_.rows) - 1);
     col = std::clamp(col, 0, std::min(kScreenCols, caps_.cols) - 1);
-    out_ += Move(row, col);
-    pen_.row = row;
-    pen_.col = col;
-    if (state_.cursor == look) return;
+    // Waiting to wrap, the cursor is shown on the cell just written.
+    if (!(pen_.wrapPending && pen_.row == row && pen_.col == col && look == CursorLook::Hidden)) {
+      out_ += Move(row, col);
+      SetPen(row, col);
+    }
+    if (state_.cursor == look || look == CursorLook::Hidden) {
+      state_.cursor = look;
+      return;
+    }
     const bool wasVisible = state_.cursor == CursorLook::Normal || state_.cursor == CursorLook::VeryVisible;
     if (look == CursorLook::VeryVisible && !caps_.cvvis.empty()) {
       // cvvis alone may only change how the cursor blinks, not show a hidden one.
@@ -195,7 +186,7 @@ class Encoder {
   }
 
  private:
-  static std::string Cap(const std::string& cap) { return WithoutPadding(cap); }
+  static std::string Cap(const std::string& cap) { return ExpandCap(cap); }
 
   // ---- attributes ------------------------------------------------------------
 
@@ -266,15 +257,26 @@ class Encoder {
   // ---- cursor movement -------------------------------------------------------
 
   // The shortest way from the cursor to (row, col); absolute when the cursor
-  // is not known (at start, or waiting at the right margin to wrap).
+  // is not known (at start, or after the last column where terminals disagree).
   std::string Move(int row, int col) const {
-    if (pen_.row == row && pen_.col == col) return {};
+    if (pen_.row == row && pen_.col == col && !pen_.wrapPending) return {};
     std::string best = row == 0 && col == 0 && !caps_.home.empty() ? Cap(caps_.home) : ExpandCap(caps_.cup, row, col);
     if (pen_.row < 0 || pen_.col < 0) return best;
     std::string vertical;
     if (row != pen_.row) {
       vertical = Vertical(row);
       if (vertical.empty() || vertical.size() >= best.size()) return best;
+    }
+    const std::string fromFirst = col == 0 ? std::string() : Steps(caps_.cuf, caps_.cuf1, col);
+    const bool byReturn = !caps_.cr.empty() && (col == 0 || !fromFirst.empty());
+    if (pen_.wrapPending) {
+      // Waiting to wrap, every terminal takes a carriage return or an
+      // absolute column alike; only then the row (CR LF to the next one).
+      if (byReturn && Cap(caps_.cr).size() + vertical.size() + fromFirst.size() < best.size())
+        best = Cap(caps_.cr) + vertical + fromFirst;
+      if (const std::string hpa = ExpandCap(caps_.hpa, col); !hpa.empty() && hpa.size() + vertical.size() < best.size())
+        best = hpa + vertical;
+      return best;
     }
     std::vector<std::string> ways;
     if (col == pen_.col) {
@@ -283,8 +285,7 @@ class Encoder {
       ways.push_back(col > pen_.col ? Steps(caps_.cuf, caps_.cuf1, col - pen_.col)
                                     : Steps(caps_.cub, caps_.cub1, pen_.col - col));
       ways.push_back(ExpandCap(caps_.hpa, col));
-      const std::string fromFirst = col == 0 ? std::string() : Steps(caps_.cuf, caps_.cuf1, col);
-      if (!caps_.cr.empty() && (col == 0 || !fromFirst.empty())) ways.push_back(Cap(caps_.cr) + fromFirst);
+      if (byReturn) ways.push_back(Cap(caps_.cr) + fromFirst);
     }
     for (const std::string& way : ways) {
       if (way.empty() && col != pen_.col) continue;
@@ -295,9 +296,9 @@ class Encoder {
 
   // Empty when the terminal has no relative way to that row.
   std::string Vertical(int row) const {
-    // A line feed may also go to the first column (the tty's onlcr), so cud1
-    // is not taken when it is one.
-    const std::string down1 = Cap(caps_.cud1) == "\n" ? std::string() : caps_.cud1;
+    // A line feed is a move down only where the tty sends it as it is (no
+    // onlcr making it CR LF); never below the screen, so it never scrolls.
+    const std::string down1 = Cap(caps_.cud1) == "\n" && !caps_.rawLineFeed ? std::string() : caps_.cud1;
     std::string best =
         row > pen_.row ? Steps(caps_.cud, down1, row - pen_.row) : Steps(caps_.cuu, caps_.cuu1, pen_.row - row);
     std::string absolute = ExpandCap(caps_.vpa, row);
@@ -323,30 +324,35 @@ class Encoder {
   void MoveTo(int row, int col, const GlyphGrid& next) {
     const std::string move = Move(row, col);
     if (move.empty()) return;
-    if (pen_.row == row && pen_.col >= 0 && pen_.col < col && col - pen_.col <= static_cast<int>(move.size())) {
+    if (pen_.row == row && !pen_.wrapPending && pen_.col >= 0 && pen_.col < col &&
+        col - pen_.col <= static_cast<int>(move.size())) {
       // Rewriting a cell with what it shows leaves the screen as it is, so
       // only the pen needs putting back when the move wins.
       const TerminalPen saved = pen_;
       std::string bridge;
       Encoder probe(caps_, state_, bridge);
       for (int c = pen_.col; c < col && bridge.size() <= move.size(); ++c) probe.WriteCell(row, c, next[row][c]);
-      if (pen_.row == row && pen_.col == col && bridge.size() <= move.size()) {
+      if (pen_.row == row && pen_.col == col && !pen_.wrapPending && bridge.size() <= move.size()) {
         out_ += bridge;
         return;
       }
       pen_ = saved;
     }
     out_ += move;
+    SetPen(row, col);
+  }
+
+  void SetPen(int row, int col) {
     pen_.row = row;
     pen_.col = col;
+    pen_.wrapPending = false;
   }
 
   // ---- cells -----------------------------------------------------------------
 
   void WriteCell(int row, int col, const GlyphCell& cell) {
     const Shown want = ShownOf(cell);
-    const bool lastColumn = col == caps_.cols - 1;
-    const bool scrollsAtCorner = lastColumn && row == caps_.rows - 1 && caps_.autoMargins && !caps_.wrapGlitch;
+    const bool scrollsAtCorner = ScrollsAt(row, col);
     state_.shown[row][col] = cell;
     // Writing there would scroll the whole window up.
     if (scrollsAtCorner && (caps_.rmam.empty() || caps_.smam.empty())) return;
@@ -354,12 +360,64 @@ class Encoder {
     if (scrollsAtCorner) out_ += Cap(caps_.rmam);
     AppendUtf8(want.glyph, out_);
     if (scrollsAtCorner) out_ += Cap(caps_.smam);
-    if (lastColumn && caps_.autoMargins) {
-      // Waiting to wrap, or wrapped: terminals disagree, so the next move is absolute.
-      pen_.row = pen_.col = -1;
+    Written(row, col, scrollsAtCorner);
+  }
+
+  // Writing the window's bottom right cell scrolls it (am without xenl).
+  bool ScrollsAt(int row, int col) const {
+    return col == caps_.cols - 1 && row == caps_.rows - 1 && caps_.autoMargins && !caps_.wrapGlitch;
+  }
+
+  // Where the cursor stands after writing up to (row, col), with the margins
+  // as the description has them or switched off for that cell.
+  void Written(int row, int col, bool marginsOff) {
+    if (col < caps_.cols - 1 || !caps_.autoMargins) {
+      SetPen(row, std::min(col + 1, caps_.cols - 1));
+    } else if (caps_.wrapGlitch && !marginsOff) {
+      SetPen(row, col);
+      pen_.wrapPending = true;
     } else {
-      pen_.col = col + 1;
+      // Wrapped at once, or not: terminals disagree, so the next move is absolute.
+      pen_.row = pen_.col = -1;
+      pen_.wrapPending = false;
     }
+  }
+
+  // With the cursor at (row, col): a run of one glyph in one look sent as the
+  // glyph and a repeat of it, when that is shorter than writing the cells of
+  // the run that change (so never more than the cells alone would cost).
+  // Returns the cells done. terminfo's rep names its character in one byte;
+  // other glyphs only where the terminal was seen repeating them.
+  int RepeatRun(int row, int col, const GlyphGrid& next, bool known) {
+    if (caps_.rep.empty()) return 0;
+    const Shown want = ShownOf(next[row][col]);
+    if (want.glyph >= 0x80 && !caps_.repeatsAnyGlyph) return 0;
+    const int width = std::min(kScreenCols, caps_.cols);
+    // The run ends with its last cell that changes.
+    int end = col, changed = 0;
+    for (int c = col; c < width && !ScrollsAt(row, c) && SameOnScreen(ShownOf(next[row][c]), want); ++c) {
+      if (!known || !SameOnScreen(ShownOf(state_.shown[row][c]), want)) {
+        ++changed;
+        end = c + 1;
+      }
+    }
+    // libvterm (the tests' emulator; vim and neovim build their terminals on
+    // it) takes a repeat that stops just short of the last column for one
+    // that filled it, and would wrap the next character there: such a run
+    // stops a cell earlier.
+    if (end == caps_.cols - 1) --end, --changed;
+    const int n = end - col;
+    if (n < 2) return 0;
+    const std::string repeat = RepeatAfterGlyph(caps_, n);
+    std::string glyph;
+    AppendUtf8(want.glyph, glyph);
+    if (repeat.empty() || glyph.size() + repeat.size() >= glyph.size() * static_cast<size_t>(changed)) return 0;
+    SetLook(want);
+    out_ += glyph;
+    out_ += repeat;
+    for (int c = col; c < end; ++c) state_.shown[row][c] = next[row][c];
+    Written(row, end - 1, false);
+    return n;
   }
 
   // With the cursor at (row, col): a run of blanks erased in one sequence
@@ -408,6 +466,12 @@ class Encoder {
 
 }  // namespace
 
+std::string RepeatAfterGlyph(const TerminalCaps& caps, int n) {
+  const std::string a = ExpandCap(caps.rep, 'a', n), b = ExpandCap(caps.rep, 'b', n);
+  if (a.size() < 2 || a[0] != 'a' || b.empty() || b[0] != 'b' || a.compare(1, std::string::npos, b, 1) != 0) return {};
+  return a.substr(1);
+}
+
 int AnsiColourOfPc(int pc) { return kPcToAnsi[pc & 7] + (pc & 8); }
 
 CellLook LookOfAttribute(uint8_t attr, ColourDepth depth) {
@@ -436,46 +500,6 @@ CellLook LookOfAttribute(uint8_t attr, ColourDepth depth) {
   }
   if (look.hideText) look.bold = false;
   return look;
-}
-
-std::string ExpandCap(const std::string& cap, int p1, int p2) {
-  if (cap.empty()) return {};
-  if (cap.find('%') == std::string::npos) return WithoutPadding(cap);
-  const char* s = tiparm(cap.c_str(), p1, p2);
-  return s == nullptr ? std::string() : WithoutPadding(s);
-}
-
-TerminalCaps ReadTerminalCaps(ColourDepth depth, int cols, int rows) {
-  auto str = [](const char* name) -> std::string {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-    return s;
-  };
-  auto flag = [](const char* name) { return tigetflag(const_cast<char*>(name)) > 0; };
-  TerminalCaps caps;
-  caps.depth = depth;
-  caps.cols = cols;
-  caps.rows = rows;
-  caps.autoMargins = flag("am");
-  caps.wrapGlitch = flag("xenl");
-  caps.backColourErase = flag("bce");
-  struct Field {
-    const char* name;
-    std::string TerminalCaps::*field;
-  } static constexpr kFields[] = {
-      {"cup", &TerminalCaps::cup},     {"home", &TerminalCaps::home},   {"hpa", &TerminalCaps::hpa},
-      {"vpa", &TerminalCaps::vpa},     {"cuf", &TerminalCaps::cuf},     {"cuf1", &TerminalCaps::cuf1},
-      {"cub", &TerminalCaps::cub},     {"cub1", &TerminalCaps::cub1},   {"cud", &TerminalCaps::cud},
-      {"cud1", &TerminalCaps::cud1},   {"cuu", &TerminalCaps::cuu},     {"cuu1", &TerminalCaps::cuu1},
-      {"cr", &TerminalCaps::cr},       {"clear", &TerminalCaps::clear}, {"el", &TerminalCaps::el},
-      {"ech", &TerminalCaps::ech},     {"sgr0", &TerminalCaps::sgr0},   {"bold", &TerminalCaps::bold},
-      {"rev", &TerminalCaps::rev},     {"setaf", &TerminalCaps::setaf}, {"setab", &TerminalCaps::setab},
-      {"smacs", &TerminalCaps::smacs}, {"rmacs", &TerminalCaps::rmacs}, {"enacs", &TerminalCaps::enacs},
-      {"civis", &TerminalCaps::civis}, {"cnorm", &TerminalCaps::cnorm}, {"cvvis", &TerminalCaps::cvvis},
-      {"smam", &TerminalCaps::smam},   {"rmam", &TerminalCaps::rmam},
-  };
-  for (const Field& f : kFields) caps.*f.field = str(f.name);
-  return caps;
 }
 
 void EncodeUpdate(const GlyphGrid& next, int cursorRow, int cursorCol, CursorLook cursor, const TerminalCaps& caps,

@@ -3,23 +3,17 @@
 // and cursor stand) and what it should show next to the bytes that take it
 // there, over the terminal's own capabilities, so every terminal kind can be
 // checked without one. It sends only the cells that change, by the shortest
-// cursor movement, with one combined attribute sequence where the look
-// changes and never a reset at the end: the next update starts where this
-// one ended.
+// cursor movement, runs of one glyph repeated (rep) where that is shorter,
+// with one combined attribute sequence where the look changes and never a
+// reset at the end: the next update starts where this one ended.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/terminal_caps.h"
 
 namespace velomar {
-
-// How the terminal shows the PC's colours.
-enum class ColourDepth : uint8_t {
-  None,     // no colours: bold, reverse video and blanks stand in
-  Eight,    // 8 ANSI colours; bright foregrounds become bold
-  Sixteen,  // the 16 ANSI colours
-};
 
 // How one PC attribute (foreground + 16 * background) is drawn.
 struct CellLook {
@@ -47,29 +41,15 @@ struct GlyphCell {
 };
 using GlyphGrid = GlyphCell[kScreenRows][kScreenCols];
 
-// The terminal's description, as terminfo gives it (parameters in terminfo's
-// notation, padding allowed) and its window size.
-struct TerminalCaps {
-  ColourDepth depth = ColourDepth::None;
-  int cols = kScreenCols, rows = kScreenRows;
-  bool autoMargins = true;       // am: writing the last column wraps
-  bool wrapGlitch = true;        // xenl: ...only when the next character comes
-  bool backColourErase = false;  // bce: erased cells take the current background
-  std::string cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cud1, cuu, cuu1, cr;
-  std::string clear, el, ech;
-  std::string sgr0, bold, rev, setaf, setab, smacs, rmacs, enacs;
-  std::string civis, cnorm, cvvis, smam, rmam;
-};
-
-// The description of the terminal curses has set up, for a window of cols x rows.
-TerminalCaps ReadTerminalCaps(ColourDepth depth, int cols, int rows);
-
 enum class CursorLook : int8_t { Unknown = -1, Hidden = 0, Normal = 1, VeryVisible = 2 };
 
 // Where the cursor stands and which attributes are on, as far as the bytes
 // sent tell.
 struct TerminalPen {
   int row = -1, col = -1;  // 0-based; -1: not known
+  // Just written the last column: the cursor stands there, waiting to wrap
+  // with the next character (am with xenl).
+  bool wrapPending = false;
   bool attrsKnown = false;
   int fg = -1, bg = -1;  // -1: the terminal's default
   bool bold = false, reverse = false, lineDrawing = false;
@@ -93,7 +73,9 @@ struct TerminalState {
 };
 
 // Appends to `out` what makes the terminal show `next` with the cursor at
-// (cursorRow, cursorCol), 0-based, in the given look, and brings `state` up to date.
+// (cursorRow, cursorCol), 0-based, in the given look, and brings `state` up to
+// date. A terminal that cannot hide its cursor shows a hidden one on the
+// screen's last cell, whatever the update.
 void EncodeUpdate(const GlyphGrid& next, int cursorRow, int cursorCol, CursorLook cursor, const TerminalCaps& caps,
                   TerminalState& state, std::string& out);
 
@@ -102,11 +84,12 @@ void EncodeUpdate(const GlyphGrid& next, int cursorRow, int cursorCol, CursorLoo
 // of a terminal that knows nothing clears it black itself.)
 void EncodeClear(const TerminalCaps& caps, TerminalState& state, std::string& out);
 
+// What follows a glyph to show it n times in all: the description's rep
+// with its character taken off. Empty where rep does not begin with it.
+std::string RepeatAfterGlyph(const TerminalCaps& caps, int n);
+
 // Appends what resets the attributes (and leaves the line-drawing set), as
 // the terminal must be left for whatever runs after the program.
 void EncodeAttributeReset(const TerminalCaps& caps, TerminalState& state, std::string& out);
-
-// A capability with its parameters filled in and its padding removed.
-std::string ExpandCap(const std::string& cap, int p1 = 0, int p2 = 0);
 
 }  // namespace velomar

@@ -6,8 +6,8 @@
 
 #include "core/app.h"
 #include "core/lists.h"
+#include "core/ride_picker.h"
 #include "core/rides.h"
-#include "rides/ride_picker.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "widgets/pick_list.h"

@@ -4,9 +4,9 @@
 
 #include "base/real6.h"
 #include "core/app.h"
+#include "core/ride_picker.h"
 #include "core/rides.h"
 #include "rides/ride_entry.h"
-#include "rides/ride_picker.h"
 #include "rides/ride_view.h"
 #include "screen/colours.h"
 #include "screen/screen.h"

@@ -2,97 +2,14 @@
 // each attribute gets, the duplicate rule, refusals that leave nothing behind.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
-#include "cli/commands.h"
-#include "cli/import_rules.h"
-#include "core/journal.h"
-#include "core/lists.h"
-#include "core/rides.h"
-#include "support/fixtures.h"
+#include "import_fixture.h"
 
 namespace velomar {
 
 namespace {
-
-// A GPX track of one segment heading north from 46 N: `hundredthsOfDegree`
-// of latitude (about 0.69 miles each) in `minutes`.
-std::string Gpx(const char* startUtc, int minutes, int hundredthsOfDegree) {
-  std::tm tm{};
-  strptime(startUtc, "%Y-%m-%dT%H:%M:%S", &tm);
-  const time_t start = timegm(&tm);
-  std::string gpx =
-      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-      "<trk><trkseg>\n";
-  for (int i = 0; i <= hundredthsOfDegree; ++i) {
-    const time_t t = start + static_cast<time_t>(minutes) * 60 * i / hundredthsOfDegree;
-    char when[32], point[160];
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-    std::snprintf(point, sizeof point, "<trkpt lat=\"%.2f\" lon=\"14.00\"><time>%s</time></trkpt>\n", 46 + i / 100.0,
-                  when);
-    gpx += point;
-  }
-  return gpx + "</trkseg></trk></gpx>\n";
-}
-
-const char* const kCsvHeader = "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse\n";
-
-class ImportTest : public DataTest {
- protected:
-  void SetUp() override {
-    DataTest::SetUp();
-    if (const char* tz = std::getenv("TZ")) oldTz = tz;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (oldTz.empty())
-      unsetenv("TZ");
-    else
-      setenv("TZ", oldTz.c_str(), 1);
-    tzset();
-    DataTest::TearDown();
-  }
-
-  // Runs the command on files of the folder, as the command line hands them in.
-  int Import(std::vector<std::string> files, std::vector<std::pair<ListKind, std::string>> attributes = {},
-             bool dryRun = false) {
-    CommandLine line;
-    line.command = Command::Import;
-    line.dryRun = dryRun;
-    for (const auto& [kind, text] : attributes) line.attributes[kind] = text;
-    for (const std::string& f : files) {
-      line.files.push_back(f);
-      line.paths.push_back((dir / f).string());
-    }
-    char *outData = nullptr, *errData = nullptr;
-    size_t outSize = 0, errSize = 0;
-    std::FILE* outStream = open_memstream(&outData, &outSize);
-    std::FILE* errStream = open_memstream(&errData, &errSize);
-    const int code = ImportCommand(line, {outStream, errStream, false});
-    std::fclose(outStream);
-    std::fclose(errStream);
-    out.assign(outData, outSize);
-    err.assign(errData, errSize);
-    std::free(outData);
-    std::free(errData);
-    // What the next program finds in the folder.
-    LoadJournal(JournalAccess::Reader, nullptr);
-    return code;
-  }
-
-  std::vector<RideRecord> Rides() const {
-    std::vector<RideRecord> rides;
-    for (const RideRecord* r = firstRide; r != nullptr; r = r->nextRide) rides.push_back(*r);
-    return rides;
-  }
-
-  std::string out, err, oldTz;
-};
 
 TEST_F(ImportTest, DeviceRideGetsItsValuesAndAttributesNotDefined) {
   WriteFile("ride.gpx", Gpx("2017-06-12T10:00:00", 60, 10));
@@ -210,23 +127,33 @@ TEST_F(ImportTest, AFullListRefusesOnlyANewItem) {
   EXPECT_EQ(Rides()[0].bike, 199);
 }
 
-TEST_F(ImportTest, TheSameRideTwiceIsSkippedAsAlreadyThere) {
+TEST_F(ImportTest, ARecordedRideIsThereByDateMilesAndTimeATableRowByEveryField) {
   WriteFile("ride.gpx", Gpx("2017-06-12T10:00:00", 60, 10));
   WriteFile("copy.gpx", Gpx("2017-06-12T18:00:00", 60, 10));  // same day, miles and time
-  WriteFile("rides.csv", std::string(kCsvHeader) + "2017-06-13,,5,0,30,,,,,,,,\n2017-06-13,Road,5.001,0,30,,,,,,,,\n");
+  // A commute there and back (one day, the same miles and time, other texts),
+  // two rows alike, and the recorded ride's values with a bike.
+  const std::string rows =
+      "2024-05-02,Road,7.50,0,25,Home,Work,,,,,,\n2024-05-02,Road,7.50,0,25,Work,Home,,,,,,\n"
+      "2017-06-13,,5,0,30,,,,,,,,\n2017-06-13,,5,0,30,,,,,,,,\n2017-06-12,Road,6.91,1,0,,,,,,,,\n";
+  WriteFile("rides.csv", std::string(kCsvHeader) + rows);
   ASSERT_EQ(Import({"ride.gpx", "copy.gpx", "rides.csv"}), 0) << err;
   EXPECT_EQ(out,
             "ride.gpx: imported 2017-06-12, 6.91 miles, 1 h 00 min\n"
             "copy.gpx: skipped, already there (2017-06-12, 6.91 miles, 1 h 00 min)\n"
-            "rides.csv: imported 1 ride, skipped 1 already there\n");
+            "rides.csv: imported 5 rides, skipped 0 already there\n");
+  EXPECT_EQ(err, "6 rides imported, 1 already there, 0 skipped (not rides), 0 refused\n");
   const std::string journal = ReadFile("Velomar.dat");
-  ASSERT_EQ(journal.size(), 2 * kRideFileRecordSize);
-  // A second run adds nothing and writes nothing.
+  ASSERT_EQ(journal.size(), 6 * kRideFileRecordSize);
+  // A second run adds nothing and writes nothing; a row that differs in one
+  // field only (the weight) is a ride of its own.
+  WriteFile("more.csv", std::string(kCsvHeader) + rows + "2017-06-13,,5,0,30,,,,,,,160,\n");
   EXPECT_EQ(Import({"rides.csv", "ride.gpx"}), 0) << err;
   EXPECT_EQ(out,
-            "rides.csv: imported 0 rides, skipped 2 already there\n"
+            "rides.csv: imported 0 rides, skipped 5 already there\n"
             "ride.gpx: skipped, already there (2017-06-12, 6.91 miles, 1 h 00 min)\n");
   EXPECT_EQ(ReadFile("Velomar.dat"), journal);
+  EXPECT_EQ(Import({"more.csv"}), 0) << err;
+  EXPECT_EQ(out, "more.csv: imported 1 ride, skipped 5 already there\n");
 }
 
 TEST_F(ImportTest, ARefusedFileLeavesNothingAndTheOthersAreImported) {

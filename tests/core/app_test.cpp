@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -130,43 +132,6 @@ TEST_F(CheckTest, ReportAndChartChecks) {
   }
 }
 
-// ---- the program's menu ------------------------------------------------------
-
-TEST_F(AppTest, MainMenuDefinition) {
-  MenuDefinition definition;
-  definition[40] = "left over";
-  FillMainMenu(definition, kMainMenu);
-  EXPECT_EQ(definition[0], "\\ Velomar ");
-  EXPECT_EQ(definition[4], "\\ ride Data ");
-  EXPECT_EQ(definition[21], "\\Lists");
-  EXPECT_EQ(definition[24], "Finish Location");
-  EXPECT_EQ(definition[28], "User Def. #2   ");
-  EXPECT_EQ(definition[29], "\\\\");
-  for (int e = 30; e < kMenuDefinitionEntries; ++e) EXPECT_TRUE(definition[e].empty()) << e;
-  std::string hot;
-  for (int e = 0; e < 29; ++e)
-    if (definition[e][0] == '\\') hot += HotLetter(definition[e]);
-  EXPECT_EQ(hot, "VDTGL");
-}
-
-// In kilometres the two Mileage picks read kiloMetres, with the same hot
-// letter and the same width; nothing else of the bar changes.
-TEST_F(AppTest, MainMenuInKilometres) {
-  MenuDefinition miles, km;
-  FillMainMenu(miles, kMainMenu);
-  displaySettings.unit = DistanceUnit::Km;
-  FillMainMenu(km, kMainMenu);
-  std::vector<int> changed;
-  for (int e = 0; e < kMenuDefinitionEntries; ++e) {
-    if (km[e] == miles[e]) continue;
-    changed.push_back(e);
-    EXPECT_EQ(miles[e], "Mileage       ");
-    EXPECT_EQ(km[e], "kiloMetres    ");
-    EXPECT_EQ(HotLetter(km[e]), HotLetter(miles[e]));
-  }
-  EXPECT_EQ(changed, (std::vector<int>{10, 16}));  // under Text Reports and Graphic Reports
-}
-
 // ---- the command table ---------------------------------------------------------
 
 std::string ran;
@@ -237,32 +202,155 @@ TEST(MenuTable, EveryPickOfTheProgramHasACommandAndAHotLetter) {
       EXPECT_NE(line.run, nullptr) << line.text;
     }
   }
-  const MenuCommand* exit = ChosenCommand(kMainMenu, MenuChoice{1, 3});
-  ASSERT_NE(exit, nullptr);
-  EXPECT_FALSE(exit->run()) << "Exit ends the loop";
 }
 
 // ---- the main loop -----------------------------------------------------------
 
-std::vector<std::pair<int, int>> dispatched;
+// A text of the program's menu as it reads: no leading '\\', no padding.
+std::string Plain(const char* text) {
+  std::string s = text[0] == '\\' ? text + 1 : text;
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The pick a choice of the program's menu reached, as "pull-down: pick", or
+// "Esc" for a choice left with Esc.
+std::string PickReached(const MenuChoice& choice) {
+  const MenuCommand* pick = ChosenCommand(kMainMenu, choice);
+  if (pick == nullptr) return choice.mainPick == 0 ? "Esc" : "no pick";
+  std::string pullDown;
+  for (const MenuCommand& line : kMainMenu) {
+    if (line.text[0] == '\\') pullDown = Plain(line.text);
+    if (&line == pick) break;
+  }
+  return pullDown + ": " + Plain(pick->text);
+}
+
+// Every pick the keys reached, in turn; the loop ends at Exit.
+std::vector<std::string> reached;
 
 bool RecordingDispatch(const MenuChoice& choice) {
-  dispatched.emplace_back(choice.mainPick, choice.subPick);
-  return !(choice.mainPick == 1 && choice.subPick == 3);
+  reached.push_back(PickReached(choice));
+  return reached.back() != "Velomar: Exit";
+}
+
+// The bar's titles as row 2 reads, and the open pull-down's picks top down
+// from row 4, in the column right of the highlight's pointer.
+std::vector<std::string> BarShown() {
+  std::vector<std::string> titles;
+  std::string row = RowText(2), title;
+  for (size_t i = 0; i <= row.size(); ++i) {
+    const bool text = i < row.size() && row[i] >= ' ' && row[i] <= '~' && !(row[i] == ' ' && row[i + 1] == ' ');
+    if (text) {
+      title += row[i];
+    } else {
+      if (!Plain(title.c_str()).empty()) titles.push_back(Plain(title.c_str()));
+      title.clear();
+    }
+  }
+  return titles;
+}
+
+std::vector<std::string> PullDownShown() {
+  std::vector<std::string> picks;
+  int col = 0;
+  for (int row = 4; row <= 23 && col == 0; ++row)
+    for (int c = 1; c < 80 && col == 0; ++c)
+      if (CellAt(c, row).ch == 16) col = c + 1;
+  for (int row = 4; col != 0 && row <= 23 && std::isalpha(CellAt(col, row).ch); ++row) {
+    std::string pick;
+    for (int c = col; c <= 80 && CellAt(c, row).ch >= ' ' && CellAt(c, row).ch <= '~'; ++c)
+      pick += static_cast<char>(CellAt(c, row).ch);
+    picks.push_back(Plain(pick.c_str()));
+  }
+  return picks;
 }
 
 class MainLoopTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    dispatched.clear();
+    reached.clear();
+  }
+  // The screen while the bar waits, after the keys.
+  void ShowBar(std::initializer_list<KeyCode> keys) {
+    console.Keys(keys);
+    EXPECT_THROW(RunMainLoop(kMainMenu, RecordingDispatch), ScriptEnded);
   }
 };
+
+const std::vector<std::string> kBarTitles = {"Velomar", "ride Data", "Text Reports", "Graphic Reports", "Lists"};
+
+struct PullDown {
+  KeyCode hotLetter;
+  std::vector<std::string> picks;
+};
+const PullDown kPullDowns[] = {
+    {'v', {"About Velomar", "Help", "Exit"}},
+    {'d', {"Add Ride", "Edit Ride", "View Rides", "Delete Ride"}},
+    {'t', {"Mileage", "Hours", "Speed", "Weight/Pulse", "All"}},
+    {'g', {"Mileage", "Hours", "Speed", "Weight", "Pulse"}},
+    {'l', {"Bike", "Start Location", "Finish Location", "Route", "Weather", "User Def. #1", "User Def. #2"}},
+};
+
+// Each title's hot letter opens its pull-down; Right from the last wraps to
+// the first, so the bar holds these five and no more.
+TEST_F(MainLoopTest, TheBarOpensEachPullDownAtItsHotLetter) {
+  for (const PullDown& p : kPullDowns) {
+    SCOPED_TRACE(p.picks[0]);
+    ShowBar({p.hotLetter});
+    EXPECT_EQ(BarShown(), kBarTitles) << ScreenDump();
+    EXPECT_EQ(PullDownShown(), p.picks) << ScreenDump();
+  }
+  ShowBar({'l', KeyRight});
+  EXPECT_EQ(PullDownShown(), kPullDowns[0].picks);
+  EXPECT_TRUE(reached.empty());
+}
+
+// The loop keeps its menu between runs: a shorter table after the program's
+// shows its own bar, nothing of the longer one left over.
+TEST_F(MainLoopTest, AShorterTableAfterTheProgramsShowsOnlyItsOwnBar) {
+  ShowBar({'l'});
+  console.Keys({'s', KeyRight, KeyRight});
+  EXPECT_THROW(RunMainLoop(kSmallMenu), ScriptEnded);
+  EXPECT_EQ(BarShown(), (std::vector<std::string>{"First", "Second"})) << ScreenDump();
+  EXPECT_EQ(PullDownShown(), (std::vector<std::string>{"Three", "Nothing"})) << ScreenDump();
+}
+
+// In kilometres the two Mileage picks read kiloMetres, with the same hot
+// letter and the same width; nothing else of the bar changes.
+TEST_F(MainLoopTest, InKilometresTheMileagePicksReadKiloMetres) {
+  for (const PullDown& p : kPullDowns) {
+    SCOPED_TRACE(p.picks[0]);
+    displaySettings.unit = DistanceUnit::Miles;
+    ShowBar({p.hotLetter});
+    std::vector<std::string> miles;
+    for (int row = 1; row <= 25; ++row) miles.push_back(RowText(row));
+    displaySettings.unit = DistanceUnit::Km;
+    ShowBar({p.hotLetter});
+    std::vector<std::string> km;
+    for (int row = 1; row <= 25; ++row) km.push_back(RowText(row));
+    if (p.picks[0] == "Mileage") {
+      const size_t at = miles[3].find("Mileage   ");
+      ASSERT_NE(at, std::string::npos);
+      miles[3].replace(at, 10, "kiloMetres");
+    }
+    EXPECT_EQ(km, miles) << ScreenDump();
+  }
+  ShowBar({'t', 'm'});
+  ShowBar({'g', 'm'});
+  EXPECT_EQ(reached, (std::vector<std::string>{"Text Reports: Mileage", "Graphic Reports: Mileage"}));
+}
 
 TEST_F(MainLoopTest, ExitEndsTheLoop) {
   console.Keys({'v', 'e'});
   RunMainLoop(kMainMenu, RecordingDispatch);
-  EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{1, 3}}));
+  EXPECT_EQ(reached, (std::vector<std::string>{"Velomar: Exit"}));
+  // And so it does with the program's own commands.
+  console.Keys({'v', 'e'});
+  RunMainLoop(kMainMenu);
+  EXPECT_EQ(console.Pending(), 0u);
 }
 
 TEST_F(MainLoopTest, FirstPassShowsTheBarWithNoPullDownOverTheBackground) {
@@ -271,38 +359,40 @@ TEST_F(MainLoopTest, FirstPassShowsTheBarWithNoPullDownOverTheBackground) {
   EXPECT_THROW(RunMainLoop(kMainMenu, RecordingDispatch), ScriptEnded);
   EXPECT_FALSE(menuEscLeaves);
   EXPECT_TRUE(menuRestoreScreen);
-  EXPECT_EQ(TextAt(4, 2, 9), " Velomar ");
+  EXPECT_EQ(BarShown(), kBarTitles);
   EXPECT_EQ(Ch(71, 1), 177) << "row 1 right of the bar is background, no title";
   EXPECT_EQ(Ch(2, 4), 177) << "no pull-down open";
   EXPECT_EQ(Ch(40, 24), 177);
   EXPECT_EQ(BackAt(40, 24), 1);
   EXPECT_EQ(FindOnRow(25, kMakersLine), 40 - static_cast<int>(std::string(kMakersLine).size()) / 2);
-  EXPECT_TRUE(dispatched.empty());
+  EXPECT_TRUE(reached.empty());
 }
 
 TEST_F(MainLoopTest, EscTwiceRunsNothingAndTheNextPassOpensTheFirstPullDown) {
   // Into the Text Reports pull-down, to its third item, then Esc twice.
-  console.Keys({'t', KeyDown, KeyDown, KeyEsc, KeyEsc});
-  EXPECT_THROW(RunMainLoop(kMainMenu, RecordingDispatch), ScriptEnded);
-  EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{0, 3}}));
-  // The next pass: first main pick, its pull-down open at item 3 (Exit).
-  EXPECT_EQ(BackAt(4, 2), menuBarHiBack);
-  EXPECT_EQ(Ch(3, 6), 16);
-  EXPECT_EQ(TextAt(4, 6, 4), "Exit");
-  EXPECT_EQ(mainMenuChoice.mainPick, 0);
-  EXPECT_EQ(mainMenuChoice.subPick, 3);
+  ShowBar({'t', KeyDown, KeyDown, KeyEsc, KeyEsc});
+  EXPECT_EQ(reached, (std::vector<std::string>{"Esc"}));
+  // The next pass: the first title highlighted, its pull-down open at the
+  // third pick, which Enter takes.
+  EXPECT_EQ(BackAt(FindOnRow(2, " Velomar "), 2), menuBarHiBack);
+  EXPECT_EQ(PullDownShown(), kPullDowns[0].picks);
+  EXPECT_EQ(CellAt(FindOnRow(6, "Exit") - 1, 6).ch, 16);
+  reached.clear();
+  console.Keys({'t', KeyDown, KeyDown, KeyEsc, KeyEsc, KeyEnter});
+  RunMainLoop(kMainMenu, RecordingDispatch);
+  EXPECT_EQ(reached, (std::vector<std::string>{"Esc", "Velomar: Exit"}));
 }
 
 TEST_F(MainLoopTest, AfterEscFromALongerPullDownTheFirstItemIsHighlighted) {
   console.Keys({'l', KeyEnd, KeyEsc, KeyEsc, KeyEnter, 'e'});
   RunMainLoop(kMainMenu, RecordingDispatch);
-  EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{0, 7}, {1, 1}, {1, 3}}));
+  EXPECT_EQ(reached, (std::vector<std::string>{"Esc", "Velomar: About Velomar", "Velomar: Exit"}));
 }
 
 TEST_F(MainLoopTest, AfterACommandTheSamePullDownOpensAgain) {
   console.Keys({'g', KeyDown, KeyEnter, KeyDown, KeyEnter, KeyHome, KeyLeft, KeyLeft, KeyLeft, 'e'});
   RunMainLoop(kMainMenu, RecordingDispatch);
-  EXPECT_EQ(dispatched, (std::vector<std::pair<int, int>>{{4, 2}, {4, 3}, {1, 3}}));
+  EXPECT_EQ(reached, (std::vector<std::string>{"Graphic Reports: Hours", "Graphic Reports: Speed", "Velomar: Exit"}));
 }
 
 TEST_F(MainLoopTest, TheScreenIsRepaintedOnEveryPass) {

@@ -19,9 +19,7 @@ symbol_rows() { vm_screen | grep -c '[▀▄▌▐▖▗▘▝▙▚▛▜▞▟
 chart_shown() { ! vm_screen_has "Graphic Reports" && [ "$(symbol_rows)" -ge 12 ]; }
 wait_chart() { vm_wait_until chart_shown "$1"; }
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys g
 vm_wait_for "Mileage"
 
@@ -74,9 +72,7 @@ vm_exit_via_menu "Pulse"
 vm_tmux kill-server
 
 # No colours, no charts: the adapter notice, and the menu again after a key.
-vm_start "$VM_MONO_TERM"
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu "$VM_MONO_TERM"
 vm_keys g
 vm_wait_for "Mileage"
 vm_keys m

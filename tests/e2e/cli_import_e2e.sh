@@ -45,9 +45,7 @@ grep -q "^morning ride.gpx: skipped, already there" "$VM_TMP/again.out" || vm_fa
 
 # The menu program shows the ride as if it had been typed.
 cd "$VM_WORK" || exit 1
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "View Rides"
 vm_keys v
@@ -60,19 +58,24 @@ vm_wait_gone "Press any key or mouse button"
 vm_exit_via_menu "View Rides"
 
 # Many files from a terminal: progress on stderr while it runs, gone when it
-# is done; the results on stdout. With stderr not a terminal, no progress.
+# is done, then the account; the results on stdout. With stderr not a
+# terminal, no progress, only the account.
 mkdir -p "$VM_TMP/many"
 for i in $(seq 1 30); do cli_gpx $((1497261600 + i * 86400)) 30 5 >"$VM_TMP/many/ride$i.gpx"; done
 vm_tmux pipe-pane -o -t "$VM_SESSION" "cat >> '$VM_TMP/pane.log'"
 vm_type "'$VELOMAR' import '$VM_TMP'/many/*.gpx > '$VM_TMP/many.out'; echo done-\$?"
 vm_keys Enter
 vm_wait_for "done-0"
-grep -q "importing 1 of 30 files" "$VM_TMP/pane.log" || vm_fail "no progress shown: $(head -c 400 "$VM_TMP/pane.log")"
-grep -q "importing 30 of 30 files" "$VM_TMP/pane.log" || vm_fail "progress did not reach the last file"
+grep -qE "importing [0-9]+ of 30 files, [0-9]+ rides?" "$VM_TMP/pane.log" ||
+  vm_fail "no progress shown: $(head -c 400 "$VM_TMP/pane.log")"
+grep -q "importing 30 of 30 files, 30 rides" "$VM_TMP/pane.log" || vm_fail "progress did not reach the last file"
+grep -q "30 rides imported, 0 already there, 0 skipped (not rides), 0 refused" "$VM_TMP/pane.log" ||
+  vm_fail "no account at the end: $(tail -c 400 "$VM_TMP/pane.log")"
 vm_expect_not "importing"
 [ "$(grep -c ': imported ' "$VM_TMP/many.out")" = 30 ] || vm_fail "many: $(cat "$VM_TMP/many.out")"
 rm -f "$VM_WORK/Velomar.dat"
 cli_run quiet import "$VM_TMP"/many/*.gpx
 cli_expect_rc 0 quiet
-[ ! -s "$VM_TMP/quiet.err" ] || vm_fail "progress without a terminal: $(head -c 300 "$VM_TMP/quiet.err")"
+[ "$(cat "$VM_TMP/quiet.err")" = "30 rides imported, 0 already there, 0 skipped (not rides), 0 refused" ] ||
+  vm_fail "progress without a terminal: $(head -c 300 "$VM_TMP/quiet.err")"
 vm_pass

@@ -9,9 +9,7 @@
 export TZ=UTC0
 cli_gpx 1497261600 60 10 >"$VM_TMP/ride.gpx"
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 before=$(cli_folder_sum "$VM_WORK")
 
 cli_run busy --dir "$VM_WORK" import "$VM_TMP/ride.gpx"

@@ -60,9 +60,7 @@ cli_expect_rc 0 sum
   vm_fail "summary: $(cat "$VM_TMP/sum.out")"
 
 # The menu program shows the imported ride with its code page texts.
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "View Rides"
 vm_keys v

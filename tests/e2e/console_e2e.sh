@@ -4,10 +4,15 @@
 . "$(dirname "$0")/lib.sh"
 
 vm_start
-vm_skip_opening
-vm_wait_row 2 "ride Data"
-# The shaded background below the bar, white on blue.
-vm_row 5 | grep -q '▒▒▒▒▒▒▒▒' || vm_fail "no shade characters on row 5"
+# The console asks the terminal at start whether it repeats any glyph; the
+# answer is no key: the opening screen still waits for one.
+vm_wait_for "Written in C++20"
+vm_settled
+vm_expect "Written in C++20"
+vm_skip_to_menu
+# The shaded background below the bar, white on blue, the whole row (tmux
+# before 3.5 repeats no ▒: the console must have found that out).
+[ "$(vm_row 5)" = "$(printf '▒%.0s' $(seq 80))" ] || vm_fail "row 5 is not 80 shade characters: $(vm_row 5)"
 vm_row_has_sgr 5 44 || vm_fail "row 5 has no blue background"
 [ "$(vm_pane_flag alternate_on)" = 1 ] || vm_fail "not on the alternate screen"
 [ "$(vm_pane_flag mouse_all_flag)" = 1 ] || vm_fail "all-motion mouse reports not on"

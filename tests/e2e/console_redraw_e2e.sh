@@ -31,9 +31,7 @@ expect_redrawn() {
 
 for run in "xterm-256color C.UTF-8" "tmux-256color C.UTF-8" "$VM_MONO_TERM C.UTF-8" "linux C"; do
   set -- $run
-  VM_LANG=$2 vm_start "$1"
-  vm_skip_opening
-  vm_wait_row 2 "ride Data"
+  VM_LANG=$2 vm_start_menu "$1"
   expect_redrawn "$1, menu bar"
   # Ctrl+L is not a key for the program: the bar is where it was.
   vm_keys l
@@ -59,8 +57,7 @@ pulse_chart() {
   vm_wait_for "Graphic Reports"
 }
 
-vm_start
-vm_skip_opening
+vm_start_menu
 vm_keys g
 vm_wait_for "Pulse"
 pulse_chart

@@ -5,9 +5,7 @@
 # Every signal whose default action ends a program: the same tty settings as
 # before, then the end the sender asked for (128 + the signal's number).
 for sig in TERM HUP INT USR1 USR2 ALRM PIPE VTALRM PROF XCPU; do
-  vm_start
-  vm_skip_opening
-  vm_wait_row 2 "ride Data"
+  vm_start_menu
   vm_keys d
   vm_wait_for "Add Ride"
   vm_log "sending SIG$sig"
@@ -21,9 +19,7 @@ done
 
 # A crash: the terminal is put back before the signal takes its course. The
 # sanitizer would report the signal as a fault of its own, so it leaves it alone.
-VM_ASAN_OPTIONS=handle_segv=0 vm_start
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+VM_ASAN_OPTIONS=handle_segv=0 vm_start_menu
 vm_keys d
 vm_wait_for "Add Ride"
 vm_log "sending SIGSEGV"
@@ -42,9 +38,7 @@ ride 33787 > Velomar.dat
 for _ in $(seq 17); do cat Velomar.dat Velomar.dat > twice && mv twice Velomar.dat; done
 head -c $((31 * 100000)) Velomar.dat > rides && mv rides Velomar.dat
 cp Velomar.dat "$VM_TMP/rides"
-VM_ULIMIT_F=2048 vm_start   # 1 MB
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+VM_ULIMIT_F=2048 vm_start_menu   # 1 MB
 vm_keys d
 vm_wait_for "Delete Ride"
 vm_keys d
@@ -62,9 +56,7 @@ vm_expect_terminal_restored
 vm_tmux kill-server
 
 # Ctrl+C from the keyboard stops it the same way.
-vm_start
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_start_menu
 vm_keys C-c
 vm_expect_exit 130
 vm_expect_terminal_restored

@@ -6,8 +6,7 @@
 
 # The menu with a pull-down open, so more than the main screen must come back.
 open_pull_down() {
-  vm_skip_opening
-  vm_wait_row 2 "ride Data"
+  vm_skip_to_menu
   vm_keys d
   vm_wait_for "Add Ride"
   vm_settled
@@ -67,8 +66,7 @@ vm_expect_not "Velomar"
 [ "$(vm_pane_flag alternate_on)" = 0 ] || vm_fail "the alternate screen was entered from the background"
 vm_type "fg"
 vm_keys Enter
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_skip_to_menu
 vm_exit_via_menu
 vm_expect_terminal_restored
 vm_tmux kill-server

@@ -27,9 +27,7 @@ done
 modes_on='\033[?1003h \033[?1006h \033[?1036h'
 modes_off='\033[?1003l \033[?1006l \033[?1036l'
 for term in xterm-256color vt100; do
-  VM_CAPTURE=1 vm_start "$term"
-  vm_skip_opening
-  vm_wait_row 2 "ride Data"
+  VM_CAPTURE=1 vm_start_menu "$term"
   [ "$term" = vt100 ] && [ "$(vm_pane_flag mouse_all_flag)" = 1 ] && vm_fail "$term: mouse reports switched on"
   vm_exit_via_menu
   vm_expect_terminal_restored
@@ -53,8 +51,7 @@ vm_start xterm-256color 70 20
 vm_wait_for "at least 80 columns"
 vm_resize 80 25
 vm_wait_gone "at least 80 columns"
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_skip_to_menu
 vm_resize 60 25
 vm_wait_for "at least 80 columns"
 vm_resize 100 30
@@ -66,9 +63,7 @@ vm_expect_terminal_restored
 vm_tmux kill-server
 
 # No colours: the program still runs, with the menu readable.
-vm_start "$VM_MONO_TERM"
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_start_menu "$VM_MONO_TERM"
 vm_row_has_sgr 2 44 && vm_fail "colours sent to a terminal without them"
 vm_exit_via_menu
 vm_expect_terminal_restored
@@ -76,9 +71,7 @@ vm_tmux kill-server
 
 # Eight colours and 64 colour pairs (a plain xterm): still in colour, the
 # yellow hot letters brown in bold.
-vm_start xterm
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_start_menu xterm
 vm_row_has_sgr 5 44 || vm_fail "no blue background on an eight-colour terminal"
 vm_row_has_sgr 2 33 || vm_fail "no yellow hot letter on an eight-colour terminal"
 vm_row_has_sgr 2 1 || vm_fail "bright colours not bold on an eight-colour terminal"
@@ -92,27 +85,21 @@ infocmp -x xterm-256color |
   sed -e '1,/^[a-z]/s/^xterm-256color|[^,]*,/xterm-16color|xterm with sixteen colours,/' \
       -e 's/colors#[0-9x]*/colors#16/' -e 's/pairs#[0-9x]*/pairs#256/' >"$VM_TMP/x16.src"
 tic -x -o "$VM_TMP/terminfo" "$VM_TMP/x16.src" || vm_fail "tic could not compile the test entry"
-VM_TERMINFO=$VM_TMP/terminfo vm_start xterm-16color
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+VM_TERMINFO=$VM_TMP/terminfo vm_start_menu xterm-16color
 vm_row_has_sgr 5 44 || vm_fail "no blue background on a sixteen-colour terminal"
 vm_row_has_sgr 2 93 || vm_fail "the hot letters are not bright yellow on a sixteen-colour terminal"
 vm_exit_via_menu
 vm_tmux kill-server
 
 # The Linux console's description gives no window size: the terminal's own is used.
-vm_start linux 90 30
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_start_menu linux 90 30
 vm_row_has_sgr 5 44 || vm_fail "no colours on the Linux console"
 vm_exit_via_menu
 vm_expect_terminal_restored
 vm_tmux kill-server
 
 # A locale that is not UTF-8: the terminal's line drawing and ASCII only.
-VM_LANG=C vm_start
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+VM_LANG=C vm_start_menu
 vm_screen | LC_ALL=C grep -q '[^ -~]' && vm_fail "bytes outside ASCII on the screen"
 # An empty input field is filled with the line-drawing set's bullets (capture
 # shows them as the set's letter "~"), not with stars like a password.

@@ -29,9 +29,7 @@ quit_program() {
 
 # ---- first run in an empty directory ----
 cd "$VM_WORK" || exit 1
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 quit_program
 names=$(ls -A | tr '\n' ' ')
 [ "$names" = "Bike.VM Finishes.VM Routes.VM Starts.VM User1.VM User2.VM Weather.VM " ] ||
@@ -54,8 +52,7 @@ printf 'Fast\r\nAdd New Option\r\n' > user2.VM
 for f in *; do cp "$f" "$VM_TMP/orig.$f"; done
 
 restart
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_skip_to_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 vm_keys v

@@ -2,9 +2,7 @@
 # About and the help pages from the first pull-down.
 . "$(dirname "$0")/lib.sh"
 
-vm_start
-vm_skip_opening
-vm_wait_row 2 "ride Data"
+vm_start_menu
 
 # About: the maker's screen, left with a key, back to the same pull-down.
 vm_keys v Enter

@@ -6,6 +6,7 @@
 #   . "$(dirname "$0")/lib.sh"
 #   vm_start                         # 80x25, TERM=xterm-256color, cwd = $VM_WORK
 #   vm_skip_opening                  # a key past the opening screen
+#   vm_start_menu                    # both, then waits for the menu bar
 #   vm_wait_for "Velomar"            # polls the screen, fails after $VM_TIMEOUT s
 #   vm_keys Escape Down Enter        # tmux key names: Up Down Left Right Home End
 #                                    # PPage NPage IC DC BSpace Tab BTab Escape
@@ -358,6 +359,23 @@ vm_skip_opening() {
   if [ -n "${VM_OPENING_TEXT:-}" ]; then vm_wait_for "$VM_OPENING_TEXT"; fi
   vm_wait_until 'vm_screen | grep -q "[^[:space:]]"' "the opening screen"
   vm_keys Space
+}
+
+# The menu bar is drawn, to its last title, and waits for a key.
+vm_wait_menu_bar() { vm_wait_row 2 "Graphic Reports   Lists"; }
+
+# A key past the opening screen, then the menu bar.
+vm_skip_to_menu() {
+  vm_skip_opening
+  vm_wait_menu_bar
+}
+
+# vm_start_menu [TERM] [COLS] [ROWS]: how most tests begin. The program is
+# started in the test's folder (vm_start, with the same settings), taken past
+# the opening screen, and left at the menu bar.
+vm_start_menu() {
+  vm_start "$@"
+  vm_skip_to_menu
 }
 
 # Resizes the window (tmux 3.x).

@@ -18,9 +18,7 @@ maps_have() { grep -q "/$1" "/proc/$VM_PID/maps"; }
 # A normal run: neither library is there after the opening screen; a chart
 # brings chafa in, and still no CUPS.
 write_report_data
-vm_start
-vm_skip_opening
-vm_wait_for "Text Reports"
+vm_start_menu
 maps_have libcups.so && vm_fail "the print library is loaded before anything was printed"
 maps_have libchafa.so && vm_fail "the chart library is loaded before any chart"
 vm_keys g
@@ -69,9 +67,7 @@ cli_out summary | grep -q '^Total ' || vm_fail "summary without the libraries: $
 
 # Printing without CUPS.
 VELOMAR=$(hidden cups "$CUPS_LIB")
-vm_start
-vm_skip_opening
-vm_wait_for "Text Reports"
+vm_start_menu
 vm_type T
 vm_type M
 vm_wait_for " Report on ALL RIDES? "
@@ -87,9 +83,7 @@ grep -qF 'while printing "libcups.so.2": the print library cannot be loaded' "$V
 
 # A chart without chafa.
 VELOMAR=$(hidden chafa "$CHAFA_LIB")
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys g
 vm_wait_for "Mileage"
 vm_keys m

@@ -28,9 +28,7 @@ add_through_entry() {
   vm_wait_for "$item"
 }
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 vm_keys a

@@ -12,9 +12,7 @@ printf 'Lakeside\r\nHills\r\nAdd New Option\r\n' > Routes.VM
 for f in Starts Finishes Weather User1 User2; do printf 'Somewhere\r\nAdd New Option\r\n' > $f.VM; done
 { ride 33955 2 1; ride 33956 2 1; } > Velomar.dat
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 
 # Lists, Bike: Raleigh gets a new name and moves to the top.
 vm_keys l

@@ -16,9 +16,7 @@ pq_add_queue "$QUEUE"
 lpadmin -p "$QUEUE" -u allow:nobody || vm_fail "lpadmin -u failed"
 write_report_data
 
-vm_start
-vm_skip_opening
-vm_wait_for "Text Reports"
+vm_start_menu
 vm_type T
 vm_type M
 vm_wait_for " Report on ALL RIDES? "

@@ -80,9 +80,7 @@ run_report() { # LETTER SCREEN_TEXT ANSWER
 jobs_in_cups() { lpstat -W all -o 2>/dev/null | wc -l; }
 
 # ---- the run -------------------------------------------------------------------
-vm_start
-vm_skip_opening
-vm_wait_for "Text Reports"
+vm_start_menu
 
 # Mileage: the screen first, then the paper.
 vm_type T

@@ -35,9 +35,7 @@ ride_date() {
 }
 
 cd "$VM_WORK" || exit 1
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 
 vm_keys d
 vm_wait_for "Delete Ride"

@@ -24,9 +24,7 @@ for f in Bike Starts Finishes Routes Weather User1 User2; do printf 'Something\r
 ride 33787 ffffffffff7f 0 1 > Velomar.dat   # 07/04/92, 1.7e38 miles in a minute
 cp Velomar.dat "$VM_TMP/before"
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 

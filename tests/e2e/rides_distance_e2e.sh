@@ -23,9 +23,7 @@ edit_miles() {
   vm_wait_for "123.4"
 }
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 

@@ -12,9 +12,7 @@ cd "$VM_WORK" || exit 1
 for f in Bike Starts Finishes Routes Weather User1 User2; do printf 'Something\r\nAdd New Option\r\n' > $f.VM; done
 { ride 33787 $M10; ride 33788 $M20; ride 33789 $M30; } > Velomar.dat   # 07/04, 07/05, 07/06/92
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 

@@ -51,9 +51,7 @@ ride 33787 $M30 2 0 1 0 120 >> "$VM_TMP/journal"
 cp "$VM_TMP/journal" Velomar.dat
 rides=131073
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 

@@ -24,9 +24,7 @@ finish_ride() {
 }
 
 cd "$VM_WORK" || exit 1
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 

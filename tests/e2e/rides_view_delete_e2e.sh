@@ -20,9 +20,7 @@ printf 'Fast\r\nAdd New Option\r\n' > User2.VM
 { ride 33787 $M20 1 20 2 160 0; ride 33788 $M30 2 0 1 0 120; } > Velomar.dat
 cp Velomar.dat "$VM_TMP/both"
 
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_keys d
 vm_wait_for "Delete Ride"
 

@@ -24,9 +24,7 @@ expect_row() { # ROW TEXT: the row holds TEXT now
   vm_row "$1" | grep -qF -- "$2" || vm_fail "row $1: expected \"$2\", got \"$(vm_row "$1")\""
 }
 
-VM_ARGS="--units km --dates dmy" vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+VM_ARGS="--units km --dates dmy" vm_start_menu
 
 # ---- a ride typed in kilometres, dated day first ----------------------------------
 vm_type D
@@ -154,9 +152,7 @@ vm_tmux kill-server
 
 # ---- the same files without a setting: miles and MM/DD/YY ----------------------------
 cp "$VM_WORK/Velomar.dat" "$VM_TMP/rides.km"
-vm_start
-vm_skip_opening
-vm_wait_for "Graphic Reports"
+vm_start_menu
 vm_type D
 vm_wait_for "View Rides"
 vm_type V

@@ -127,6 +127,40 @@ TEST(ReadRideCsv, RefusesAnotherHeader) {
   }
 }
 
+TEST(ReadRideCsv, TakesAKmColumnInPlaceOfMiles) {
+  const std::string header = "date,bike,km,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse\n";
+  EXPECT_TRUE(StartsWithRideTableHeader(header));
+  const std::vector<RideRow> read =
+      ReadRideCsv(header + "2023-05-01,,16.09344,1,0,,,,,,,,\n2023-05-02,,40,1,0,,,,,,,,\n");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].miles, 16.09344 / 1.609344);
+  EXPECT_EQ(DoubleToReal6(read[0].miles), DoubleToReal6(10));
+  EXPECT_EQ(read[1].miles, 40 / 1.609344);
+  // The most miles, written in km as an export writes them, are the most miles.
+  EXPECT_EQ(ReadRideCsv(header + "2023-05-01,,160934398.3907,1,0,,,,,,,,\n").at(0).miles, 99999999);
+  try {
+    ReadRideCsv(header + "2023-05-01,,160934399,1,0,,,,,,,,\n");
+    ADD_FAILURE() << "read";
+  } catch (const ExchangeError& e) {
+    EXPECT_EQ(std::string(e.what()), "row 2: km \"160934399\" is not a distance from 0 to 160934398");
+  }
+}
+
+TEST(RideTableReader, GivesRowByRowWithTheTextsLeftToTheCaller) {
+  const std::string table = kHeader + "\n\n2023-05-01,Caf\xE9,12.5,1,5,,,,,,,,\n2023-05-02,\"a, b\",1,0,5,,,,,,,,7\n";
+  RideTableReader reader(table);
+  RideRowView row;
+  ASSERT_TRUE(reader.Next(row));
+  EXPECT_EQ(row.row, 3);
+  EXPECT_EQ(row.texts[kBikeText], "Caf\xE9");  // not UTF-8: the caller refuses it, with this
+  EXPECT_EQ(std::string(RideTextRefusal(row.row, kBikeText, row.texts[kBikeText]).what()),
+            "row 3: bike \"Caf\\xE9\" is not UTF-8 that code page 437 can hold");
+  ASSERT_TRUE(reader.Next(row));
+  EXPECT_EQ(row.texts[kBikeText], "a, b");
+  EXPECT_EQ(row.pulse, 7);
+  EXPECT_FALSE(reader.Next(row));
+}
+
 std::vector<RideRow> Awkward() {
   std::vector<RideRow> rides;
   rides.push_back(Ride(2023, 5, 1, 12.5, 1, 5, "Trek 520", 165, 72));

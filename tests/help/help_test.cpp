@@ -116,25 +116,111 @@ TEST_F(HelpTest, EveryPageIsDrawnWhole) {
   }
 }
 
-TEST_F(HelpTest, PageLinesStandOnTheirRows) {
-  // The rows each page uses; every other row of the page stays blank.
-  const std::vector<int> rows[] = {
-      {7, 14, 16, 17, 18},
-      {7, 8, 9, 10, 11, 12, 13, 18, 19},
-      {7, 8, 9, 10, 12, 13, 14, 15, 16, 17},
-      {7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 20},
-      {7, 8, 10, 11, 13, 14, 15, 17, 18},
-      {7, 8, 9, 10, 12, 13, 14, 16, 17},
-      {7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20},
-  };
+// Each page as it reads on the screen from row 7, its lines from column 3; an
+// empty line is a blank row, and the blank rows keep the paragraphs apart.
+const char* const kPageLines[7] = {
+    R"(About Velomar shows the name of the program, its maker and how it was made.
+
+
+
+
+
+
+Help shows these screens: brief assistance in using the program.
+
+Exit leaves the program. Every ride and list is already on disk, because
+each change is written the moment it is made; all files are closed and the
+screen and its colours return to what they were before Velomar started.)",
+    R"(Add Ride enters a new ride. The form starts with today's date; pick each
+part of the ride from the menu on the left: the date, the distance in miles,
+the riding time in hours and minutes, the bike, the starting and ending
+locations, the route, the weather and the two attributes you define
+yourself. Choose an item from its list, or "Add New Option" to add a new
+one. Your weight and pulse are asked for too. Items still shown in red
+must be filled in; saVe stores the ride, Quit throws it away.
+
+
+
+
+Edit Ride works the same way, after you choose a stored ride from the list
+of rides by date. Quit leaves the ride exactly as it was before.)",
+    R"(View Rides shows rides without changing them. First a pick list shows the
+stored rides by date; choose one with the arrow keys and Enter. A long
+journal is offered about 200 rides at a time: "Earlier Rides" (key E) and
+"Later Rides" (key L) page through it. The chosen ride is shown in full.
+
+Delete Ride offers the same pick list of rides by date. The details of the
+chosen ride are shown in full, so that you can check it is the ride you
+mean to delete, and you are asked to confirm before anything is removed.
+A deleted ride is gone from the ride data file at once; the items of the
+pick lists are kept, so you can still choose them for other rides.
+Answer No when asked, and the ride stays as it is.)",
+    R"(The Mileage, Hours, Speed and Weight/Pulse reports list the rides on the
+screen, a page at a time, and on request on the printer. Each of them
+prints one line per ride with the date of the ride, the bicycle ridden,
+the miles and the time of that ride, followed by the figures the report
+is about. Before a report starts you choose which rides it covers: all of
+them, or only those with chosen attribute values, optionally between a
+first and a last ride.
+
+The Mileage report also lists the total miles to date with each ride, or
+the total between two dates when you restrict the report to a range of
+rides.
+
+The Hours report adds the total riding hours to date, or between the two
+dates of the range you chose.)",
+    R"(Speed lists the speed of each ride and the average speed to date, or
+between two dates when the report covers a range of rides.
+
+Weight/Pulse lists the body weight and the pulse recorded with each ride,
+for following your fitness over the season.
+
+All lists the details of each ride: date, bike, start and finish, miles,
+time and speed, weight and pulse, route and your own two attributes (not
+the weather), three lines per ride on the printer or on the screen.
+
+The selection criteria narrow the range of every report: by attribute
+values (a bike, a route, the weather ...) and by a first and last ride.)",
+    R"(Each chart graphs one element of the ride data for the rides you select.
+Mileage and Hours are two-part charts: first the cumulative figures over
+the chosen rides, then, after a key, the figures of each day. Charts need
+a terminal that shows colours.
+
+Speed is also a two-part chart: first the cumulative average speed, then
+the speed of each day's riding. Press a key to go from the first chart to
+the second and again to return to the menu.
+
+Weight and Pulse are line charts of the daily figures only: the weight and
+the pulse recorded with each of the chosen rides.)",
+    R"(The Lists option corrects the items of the pick lists: their wording, the
+hot key (the first capital letter of an item, which you type to jump to
+it in the list), or moving an item to the top of its list, which makes it
+the default for new rides. An item that no ride uses may be deleted.
+Lists does not add items: new items are added while entering a ride, with
+the "Add New Option" entry at the end of every list.
+
+Choose the data type from the Lists menu; the program shows all items of
+that type. Choose one and press Enter. An edit box shows its text: type
+the new wording, or press Enter to keep it unchanged (Esc keeps it too).
+When rides use the item you are then asked whether to make it the top
+item of the list: answer Y or N. The rides keep their values either way,
+and the list file and the ride data file are written back at once.
+When no ride uses the item you are offered to delete it instead.)",
+};
+
+TEST_F(HelpTest, EveryPageReadsAsItStandsOnTheScreen) {
   for (int page = 1; page <= 7; ++page) {
     SCOPED_TRACE(page);
     for (int k = 1; k < page; ++k) console.Key(KeyPgDn);
     EXPECT_THROW(ShowHelp(), ScriptEnded);
-    for (int row = 7; row <= 22; ++row) {
-      bool used = std::find(rows[page - 1].begin(), rows[page - 1].end(), row) != rows[page - 1].end();
-      EXPECT_EQ(RowText(row) != std::string(80, ' '), used) << "row " << row;
+    std::string shown;
+    for (int row = 7; row <= 20; ++row) {
+      std::string line = RowText(row).substr(2);
+      line.erase(line.find_last_not_of(' ') + 1);
+      shown += line + "\n";
     }
+    shown.erase(shown.find_last_not_of('\n') + 1);
+    EXPECT_EQ(shown, kPageLines[page - 1]);
   }
 }
 

@@ -3,13 +3,7 @@
 // on, whatever sequence of screens, the terminal ends up showing exactly the
 // cells, colours and cursor asked for; and the bytes themselves carry only
 // what changed.
-// The emulator before term.h, whose capability macros (bell, lines...)
-// would rename libvterm's callbacks.
 #include "support/terminal_emulator.h"
-
-#include <curses.h>
-#include <term.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,15 +18,16 @@ namespace {
 
 // The description of a terminal type from the system's terminfo database.
 TerminalCaps CapsOf(const char* term, ColourDepth depth, int cols = kScreenCols, int rows = kScreenRows) {
-  int error = 0;
-  TERMINAL* saved = cur_term;
-  if (setupterm(term, STDERR_FILENO, &error) != OK) {
-    ADD_FAILURE() << "no terminfo entry for " << term;
+  TerminalDescription description;
+  std::string error;
+  if (!ReadTerminalDescription(term, description, &error)) {
+    ADD_FAILURE() << "no terminfo entry for " << term << ": " << error;
     return {};
   }
-  TerminalCaps caps = ReadTerminalCaps(depth, cols, rows);
-  TERMINAL* loaded = set_curterm(saved);
-  del_curterm(loaded);
+  TerminalCaps caps = description.caps;
+  caps.depth = depth;
+  caps.cols = cols;
+  caps.rows = rows;
   return caps;
 }
 
@@ -78,6 +73,17 @@ class ScreenMaker {
   GlyphGrid grid_;
 };
 
+// terminfo's rep names its character in one byte, and terminals repeat no
+// other (tmux before 3.5): every repeat follows a byte of ASCII.
+void ExpectRepeatsOnlyAscii(const std::string& out, const std::string& where) {
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    const size_t end = out.find_first_not_of("0123456789", at + 2);
+    if (end == std::string::npos || end == at + 2 || out[end] != 'b') continue;
+    EXPECT_TRUE(at > 0 && static_cast<unsigned char>(out[at - 1]) < 0x80)
+        << where << ": a repeat of a glyph beyond ASCII";
+  }
+}
+
 struct TerminalKind {
   const char* term;
   ColourDepth depth;
@@ -94,6 +100,9 @@ TEST(TerminalOutput, EveryTerminalKindShowsExactlyTheCellsAfterEveryUpdate) {
       {"vt100", ColourDepth::None, 80, 25},
       {"screen", ColourDepth::Eight, 80, 25},
       {"xterm-256color", ColourDepth::Sixteen, 100, 30},  // a larger window: the screen at its top left
+      // A terminal that repeats glyphs beyond ASCII too (xterm, VTE, kitty).
+      {"xterm-256color", ColourDepth::Sixteen, 80, 25, [](TerminalCaps& c) { c.repeatsAnyGlyph = true; }},
+      {"xterm-256color", ColourDepth::Sixteen, 100, 30, [](TerminalCaps& c) { c.repeatsAnyGlyph = true; }},
       {"linux", ColourDepth::Eight, 90, 27},
       // A reset that does not name the end of the line-drawing set, and a
       // terminal with none of the short moves: only cup.
@@ -125,9 +134,14 @@ TEST(TerminalOutput, EveryTerminalKindShowsExactlyTheCellsAfterEveryUpdate) {
         EXPECT_TRUE(emulator.CursorVisible()) << where;
         EXPECT_EQ(emulator.Cursor().row, row) << where;
         EXPECT_EQ(emulator.Cursor().col, col) << where;
-      } else if (!caps.civis.empty()) {  // a vt100 cannot hide its cursor
+      } else if (!caps.civis.empty()) {
         EXPECT_FALSE(emulator.CursorVisible()) << where;
+      } else {
+        // A vt100 cannot hide its cursor: it stands in one place whatever changed.
+        EXPECT_EQ(emulator.Cursor().row, kScreenRows - 1) << where;
+        EXPECT_EQ(emulator.Cursor().col, kScreenCols - 1) << where;
       }
+      if (!caps.repeatsAnyGlyph) ExpectRepeatsOnlyAscii(out, where);
       // Now and then the terminal is garbled and the state forgotten (a
       // resize, Ctrl+L): the next update repaints it whole.
       if (step % 40 == 39) {
@@ -151,6 +165,7 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
     int cursorRow, cursorCol;
     CursorLook cursor;
     const char* bytes;
+    void (*adjust)(TerminalCaps&) = nullptr;  // a description that differs from the one installed
   } cases[] = {
       {"nothing changed", "xterm-256color", ColourDepth::Sixteen, nullptr, [](GlyphGrid&) {}, 10, 20,
        CursorLook::Normal, ""},
@@ -176,23 +191,38 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
          g[10][21] = GlyphCell{U'y', 0x70};
        },
        10, 22, CursorLook::Normal, "\x1b[0;30;47my"},
-      {"with colours a long blank run is written: an erased cell would keep no foreground of its own", "xterm-256color",
-       ColourDepth::Sixteen, nullptr,
+      {"with colours a long blank run is written, as one blank repeated: an erased cell would keep no foreground of "
+       "its own; two rows down is two line feeds",
+       "xterm-256color", ColourDepth::Sixteen, nullptr,
        [](GlyphGrid& g) {
          for (int c = 10; c < 50; ++c) g[12][c] = GlyphCell{U' ', 0x10};
        },
-       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[44m                                        \x1b[11;21H"},
+       10, 20, CursorLook::Normal, "\n\n\x1b[10D\x1b[44m \x1b[39b\x1b[11;21H"},
       {"without colours a blank run to the end of the row is erased", "vt100", ColourDepth::None, nullptr,
        [](GlyphGrid& g) {
          for (int c = 10; c < 80; ++c) g[12][c] = GlyphCell{U' ', 0x07};
        },
-       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[0m\x1b[K\x1b[11;21H"},
-      {"the background changes, the foreground already set is not sent again", "tmux-256color", ColourDepth::Sixteen,
-       nullptr,
+       10, 20, CursorLook::Normal, "\n\n\x1b[10D\x1b[0m\x1b[K\x1b[11;21H"},
+      {"the background changes, the foreground already set is not sent again (no rep in this description)",
+       "tmux-256color", ColourDepth::Sixteen, nullptr,
        [](GlyphGrid& g) {
          for (int c = 10; c < 20; ++c) g[12][c] = GlyphCell{U' ', 0x10};
        },
-       10, 20, CursorLook::Normal, "\x1b[13;11H\x1b[44m          \x1b[2A"},
+       10, 20, CursorLook::Normal, "\n\n\x1b[10D\x1b[44m          \x1b[2A"},
+      {"a row of the background where the terminal repeats any glyph: the glyph and a repeat to the last column",
+       "xterm-256color", ColourDepth::Sixteen, nullptr,
+       [](GlyphGrid& g) {
+         for (GlyphCell& cell : g[12]) cell = GlyphCell{U'▒', 0x17};
+       },
+       10, 20, CursorLook::Normal, "\n\n\r\x1b[37;44m▒\x1b[79b\x1b[11;21H",
+       [](TerminalCaps& c) { c.repeatsAnyGlyph = true; }},
+      {"from the last column to the start of the next row: CR LF", "xterm-256color", ColourDepth::Sixteen, nullptr,
+       [](GlyphGrid& g) {
+         g[12][79] = g[13][0] = GlyphCell{U'x', 0x70};
+       },
+       10, 20, CursorLook::Normal, "\n\n\x1b[59Cx\r\nx\x1b[11;21H"},
+      {"a cursor the terminal cannot hide stands on the last cell", "vt100", ColourDepth::None, nullptr,
+       [](GlyphGrid&) {}, 3, 3, CursorLook::Hidden, "\x1b[25;80H"},
       {"two changes close together: the cells between are sent again instead of a move", "xterm-256color",
        ColourDepth::Sixteen, nullptr,
        [](GlyphGrid& g) {
@@ -209,7 +239,8 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
        CursorLook::Hidden, "\x1b[?25l"},
   };
   for (const Case& c : cases) {
-    const TerminalCaps caps = CapsOf(c.term, c.depth);
+    TerminalCaps caps = CapsOf(c.term, c.depth);
+    if (c.adjust != nullptr) c.adjust(caps);
     GlyphGrid grid;
     for (auto& row : grid)
       for (GlyphCell& cell : row) cell = GlyphCell{U'.', 0x70};

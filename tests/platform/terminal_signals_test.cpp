@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 
 namespace velomar {
 
@@ -102,10 +102,10 @@ class ConsoleChild {
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     setenv("LC_ALL", "C.UTF-8", 1);
-    CursesConsoleOptions options;
+    TerminalConsoleOptions options;
     options.term = "xterm-256color";
     std::string error;
-    auto console = CursesConsole::Open(slave_, slave_, options, &error);
+    auto console = TerminalConsole::Open(slave_, slave_, options, &error);
     if (!console) _exit(90);
     static CellGrid cells{};
     for (size_t i = 0; kShownText[i] != 0; ++i) cells[3][i] = Cell{static_cast<uint8_t>(kShownText[i]), 0x1E};

@@ -1,9 +1,11 @@
 #include "reports/report_selection.h"
 
 #include <cstring>
+#include <ostream>
 
 #include "report_fixture.h"
 #include "screen/screen.h"
+#include "support/case_names.h"
 #include "widgets/pick_list.h"
 
 namespace velomar {
@@ -72,6 +74,17 @@ struct BikeCase {
   std::vector<int> marks;
 };
 
+// The marks of the five rides as digits: "10001".
+std::string MarkDigits(const std::vector<int>& marks) {
+  std::string digits;
+  for (int mark : marks) digits += std::to_string(mark);
+  return digits;
+}
+
+void PrintTo(const BikeCase& c, std::ostream* os) {
+  *os << c.what << ": " << KeyNames(c.keys) << ", marks " << MarkDigits(c.marks);
+}
+
 class BikeChoiceTest : public SelectionTest, public ::testing::WithParamInterface<BikeCase> {};
 
 TEST_P(BikeChoiceTest, MarksTheRidesOnTheChosenBikes) {
@@ -94,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         BikeCase{"the left button works as Enter", {KeyDown, KeyDown, MouseLeftButton}, {0, 0, 1, 0, 0}},
         BikeCase{"Esc means every bike, ticks or not", {KeySpace, KeyDown, KeyEsc}, {1, 1, 1, 1, 1}},
         BikeCase{"the right button means every bike", {KeySpace, KeyDown, MouseRightButton}, {1, 1, 1, 1, 1}}),
-    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
+    [](const auto& testInfo) { return CaseName(testInfo.param.what); });
 
 TEST_F(SelectionTest, OtherListsOnlyClearMarks) {
   // Bikes 1 and 2 (rides 1, 2, 5); start 1 only (rides 1, 3, 5); weather 1 only (rides 1, 2, 4).
@@ -215,6 +228,11 @@ struct MarkCase {
   std::vector<int> after;
 };
 
+void PrintTo(const MarkCase& c, std::ostream* os) {
+  *os << c.what << ": " << c.listName << " ended by " << KeyName(c.lastKey) << ", marks " << MarkDigits(c.before)
+      << " become " << MarkDigits(c.after);
+}
+
 class MarkRidesTest : public ReportTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(MarkRidesTest, AppliesOneList) {
@@ -256,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1, 0, 1, 0},
                  {0, 1, 0, 1, 0}},
         MarkCase{"an unknown list name changes nothing", "Colour", KeyEnter, {}, {1, 0, 1, 0, 1}, {1, 0, 1, 0, 1}}),
-    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
+    [](const auto& testInfo) { return CaseName(testInfo.param.what); });
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "reports/text_reports.h"
 
+#include <ostream>
 #include <sstream>
 
 #include "base/program_exit.h"
 #include "base/units.h"
 #include "report_fixture.h"
 #include "screen/screen.h"
+#include "support/case_names.h"
 
 namespace velomar {
 
@@ -79,6 +81,7 @@ class TextReportTest : public ReportTest {
 // ---- the lines of each kind ------------------------------------------------------
 
 struct LineCase {
+  const char* what;
   const char* kind;
   std::vector<RideValues> rides;
   std::vector<std::string> lines;  // the ride lines as built, without the blanks in front
@@ -86,6 +89,12 @@ struct LineCase {
 };
 
 const DisplaySettings kKmDmy{DistanceUnit::Km, DateOrder::Dmy};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << "the " << c.kind << " report of " << Counted(c.rides.size(), "ride") << " in "
+      << (c.settings.unit == DistanceUnit::Km ? "km" : "miles")
+      << (c.settings.dates == DateOrder::Dmy ? ", day first" : ", month first");
+}
 
 class ReportLineTest : public TextReportTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -130,46 +139,56 @@ TEST_P(ReportLineTest, ScreenAndPaperLines) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReportLineTest,
     ::testing::Values(
-        LineCase{"Mileage",
+        LineCase{"mileage with its running total",
+                 "Mileage",
                  {Ride("12/01/92", 10, 1, 0), Ride("12/02/92", 12.5, 0, 45), Ride("12/03/92", 7.25, 0, 30)},
                  {"12/01/92  Trek                  10.00  01:00           10.00",
                   "12/02/92  Trek                  12.50  00:45           22.50",
                   "12/03/92  Trek                   7.25  00:30           29.75"}},
-        LineCase{"Hours",
+        LineCase{"hours with their running total",
+                 "Hours",
                  {Ride("12/01/92", 15, 1, 30), Ride("12/02/92", 9, 0, 45)},
                  {"12/01/92  Trek                  15.00  01:30         1:30",
                   "12/02/92  Trek                   9.00  00:45         2:15"}},
         // No time yet: the average stays 0; a ride without a time still raises it later.
-        LineCase{"Speed",
+        LineCase{"speed of a ride without a time stays 0",
+                 "Speed",
                  {Ride("12/01/92", 10, 0, 0), Ride("12/02/92", 20, 1, 20), Ride("12/03/92", 10, 0, 0)},
                  {"12/01/92  Trek                  10.00  00:00        0.000        0.000",
                   "12/02/92  Trek                  20.00  01:20       15.000       22.500",
                   "12/03/92  Trek                  10.00  00:00        0.000       30.000"}},
-        LineCase{"Weight",
+        LineCase{"weight and pulse on their bikes",
+                 "Weight",
                  {WithBody(Ride("12/01/92", 10, 1, 0), 165, 60, 2), WithBody(Ride("12/02/92", 10, 1, 0), 0, 0, 3)},
                  {"12/01/92  Bianchi               10.00  01:00       165            60",
                   "12/02/92  Cannondale            10.00  01:00         0             0"}},
         // Miles of 1000 and more are cut to the six characters of the column.
-        LineCase{"Mileage",
+        LineCase{"mileage of 1000 and more cut to the column",
+                 "Mileage",
                  {Ride("12/01/92", 1234.5, 9, 5), Ride("12/02/92", 10000, 99, 59)},
                  {"12/01/92  Trek                 1234.5  09:05         1234.50",
                   "12/02/92  Trek                 10000.  99:59        11234.50"}},
         // A damaged file's distance, and its speed, keep to their columns as well.
-        LineCase{"Speed",
+        LineCase{"speed of a damaged ride keeps to its columns",
+                 "Speed",
                  {WithBody(Ride("12/01/92", 1.7e38, 0, 1), -32768, 255, 1)},
                  {"12/01/92  Trek                 170000  00:01       102000       102000"}},
-        LineCase{"Weight",
+        LineCase{"weight of a damaged ride keeps to its columns",
+                 "Weight",
                  {WithBody(Ride("12/01/92", 1.7e38, 255, 255), -32768, 255, 1)},
                  {"12/01/92  Trek                 170000  25:25    -32768           255"}},
-        LineCase{"Mileage",
+        LineCase{"mileage of a damaged ride keeps to its columns",
+                 "Mileage",
                  {Ride("12/01/92", 1.7e38, 0, 1)},
                  {"12/01/92  Trek                 170000  00:01  17000000000000"}},
-        LineCase{"Hours",
+        LineCase{"hours of a damaged ride keep to their columns",
+                 "Hours",
                  {Ride("12/01/92", 1.7e38, 255, 255)},
                  {"12/01/92  Trek                 170000  25:25       259:15"}},
         // In kilometres and day first: the stored miles x 1.609344, rounded as
         // the miles are; totals and speeds from the unrounded kilometres.
-        LineCase{"Mileage",
+        LineCase{"mileage in km day first",
+                 "Mileage",
                  {Ride("12/01/92", 10, 1, 0), Ride("12/02/92", 12.5, 0, 45), Ride("12/03/92", 7.25, 0, 30),
                   Ride("12/04/92", 700, 30, 0)},
                  {"01/12/92  Trek                  16.09  01:00           16.09",
@@ -177,31 +196,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "03/12/92  Trek                  11.67  00:30           47.88",
                   "04/12/92  Trek                 1126.5  30:00         1174.42"},
                  kKmDmy},
-        LineCase{"Hours",
+        LineCase{"hours in km day first",
+                 "Hours",
                  {Ride("12/01/92", 15, 1, 30), Ride("12/02/92", 9, 0, 45)},
                  {"01/12/92  Trek                  24.14  01:30         1:30",
                   "02/12/92  Trek                  14.48  00:45         2:15"},
                  kKmDmy},
-        LineCase{"Speed",
+        LineCase{"speed in km day first",
+                 "Speed",
                  {Ride("12/01/92", 10, 0, 0), Ride("12/02/92", 20, 1, 20), Ride("12/03/92", 10, 0, 0)},
                  {"01/12/92  Trek                  16.09  00:00        0.000        0.000",
                   "02/12/92  Trek                  32.19  01:20       24.140       36.210",
                   "03/12/92  Trek                  16.09  00:00        0.000       48.280"},
                  kKmDmy},
-        LineCase{"Weight",
+        LineCase{"weight in km day first",
+                 "Weight",
                  {WithBody(Ride("12/01/92", 10, 1, 0), 165, 60, 2)},
                  {"01/12/92  Bianchi               16.09  01:00       165            60"},
                  kKmDmy},
         // Each setting on its own.
-        LineCase{"Mileage",
+        LineCase{"mileage in km month first",
+                 "Mileage",
                  {Ride("12/01/92", 10, 1, 0)},
                  {"12/01/92  Trek                  16.09  01:00           16.09"},
                  {DistanceUnit::Km, DateOrder::Mdy}},
-        LineCase{"Mileage",
+        LineCase{"mileage in miles day first",
+                 "Mileage",
                  {Ride("12/01/92", 10, 1, 0)},
                  {"01/12/92  Trek                  10.00  01:00           10.00"},
                  {DistanceUnit::Miles, DateOrder::Dmy}}),
-    [](const auto& testInfo) { return std::string(testInfo.param.kind) + std::to_string(testInfo.index); });
+    [](const auto& testInfo) { return CaseName(testInfo.param.what); });
 
 TEST_F(TextReportTest, MileagePaperJobByteForByte) {
   AddRide(Ride("12/01/92", 10, 1, 0));
@@ -361,6 +385,11 @@ struct PagingCase {
   std::vector<std::string> firstRowOfPage;  // trimmed text of row 3 on each page ("" = heading only)
 };
 
+void PrintTo(const PagingCase& c, std::ostream* os) {
+  *os << c.marked << " marked, " << c.unmarkedAfter
+      << " unmarked after them: " << Counted(c.firstRowOfPage.size(), "page");
+}
+
 class ScreenPagingTest : public TextReportTest, public ::testing::WithParamInterface<PagingCase> {};
 
 TEST_P(ScreenPagingTest, PagesOfNineteenRides) {
@@ -396,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenPagingTest,
                                            PagingCase{"nineteen rides", 19, 0, {"     12/01/92"}},
                                            PagingCase{"twenty rides", 20, 0, {"     12/01/92", "     12/20/92"}},
                                            PagingCase{"nineteen marked, then unmarked", 19, 3, {"     12/01/92", ""}}),
-                         [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
+                         [](const auto& testInfo) { return CaseName(testInfo.param.what); });
 
 TEST_F(TextReportTest, RunningTotalsGoOnAcrossScreenPages) {
   AddRides(20);
@@ -445,6 +474,18 @@ struct PaperCase {
   std::vector<size_t> ridesPerPage;
 };
 
+// The rides on each printed page, one after another: "47_47_6".
+std::string PageCounts(const PaperCase& c, const char* between) {
+  std::string counts;
+  for (size_t rides : c.ridesPerPage) counts += (counts.empty() ? "" : between) + std::to_string(rides);
+  return counts;
+}
+
+void PrintTo(const PaperCase& c, std::ostream* os) {
+  *os << "the " << c.kind << " report of " << c.marked << " marked, " << c.unmarkedAfter
+      << " unmarked after them: rides per page " << PageCounts(c, ", ");
+}
+
 class PaperPagingTest : public TextReportTest, public ::testing::WithParamInterface<PaperCase> {};
 
 TEST_P(PaperPagingTest, PagesWithHeadingsAndFormFeeds) {
@@ -482,7 +523,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaperPagingTest,
                                            PaperCase{"Mileage", 47, 5, {47, 0}}, PaperCase{"All", 13, 0, {12, 1}},
                                            PaperCase{"All", 12, 2, {12, 0}}),
                          [](const auto& testInfo) {
-                           return std::string(testInfo.param.kind) + std::to_string(testInfo.index);
+                           const PaperCase& c = testInfo.param;
+                           return std::string(c.kind) + "_" + std::to_string(c.marked) + "Marked_" +
+                                  std::to_string(c.unmarkedAfter) + "After_PagesOf" + PageCounts(c, "_");
                          });
 
 TEST_F(TextReportTest, PaperTotalsMatchTheScreen) {
@@ -511,6 +554,11 @@ struct RangeCase {
   std::vector<KeyCode> endPick;
   std::vector<std::string> dates;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << "start " << (c.startPick.empty() ? "open" : KeyNames(c.startPick)) << ", end "
+      << (c.endPick.empty() ? "open" : KeyNames(c.endPick)) << ": " << Counted(c.dates.size(), "ride") << " printed";
+}
 
 class RangeTest : public TextReportTest, public ::testing::WithParamInterface<RangeCase> {};
 
@@ -547,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {KeyDown, KeyDown, KeyEnter},
                                 {KeyDown, KeyEnter},
                                 {"12/03/92", "12/04/92", "12/05/92"}}),
-    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
+    [](const auto& testInfo) { return CaseName(testInfo.param.what); });
 
 // ---- questions, notices and failures -----------------------------------------------
 

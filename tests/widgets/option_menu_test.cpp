@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "screen/screen.h"
+#include "support/case_names.h"
 #include "support/fixtures.h"
 
 namespace velomar {
@@ -205,12 +208,24 @@ TEST_F(OptionMenuTest, RemoveOpensAndClosesAWindow) {
 }
 
 struct KeyCase {
-  const char* name;
+  const char* what;
   int start;
   std::vector<KeyCode> keys;
   int choice;
   int code;
 };
+
+// A Ride Info Input option as a name gives it: "  user deFined 2  " -> "UserDefined2".
+std::string RideOptionName(int option) {
+  std::string label = kRideOptions[option - 1];
+  for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return CaseName(label);
+}
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.what << ": from " << RideOptionName(c.start) << ", " << KeyNames(c.keys) << ", "
+      << (c.code == 0 ? "picks " : "leaves on ") << RideOptionName(c.choice);
+}
 
 class RideMenuKeyTest : public OptionMenuTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -228,24 +243,34 @@ TEST_P(RideMenuKeyTest, PicksOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RideMenuKeyTest,
-    ::testing::Values(
-        KeyCase{"Down", 1, {KeyDown, KeyEnter}, 2, 0}, KeyCase{"UpWrapsToQuit", 1, {KeyUp, KeyEnter}, 14, 0},
-        KeyCase{"DownWrapsToDate", 14, {KeyDown, KeyEnter}, 1, 0},
-        KeyCase{"MouseDownOnQuitStays", 14, {MouseDown, KeyEnter}, 14, 0},
-        KeyCase{"MouseUpOnDateStays", 1, {MouseUp, MouseLeftButton}, 1, 0},
-        KeyCase{"MouseUp", 5, {MouseUp, MouseLeftButton}, 4, 0},
-        KeyCase{"RightAndSpace", 1, {KeyRight, KeySpace, KeyEnter}, 3, 0},
-        KeyCase{"RightWraps", 14, {KeyRight, KeyEnter}, 1, 0}, KeyCase{"LeftWraps", 1, {KeyLeft, KeyEnter}, 14, 0},
-        KeyCase{"MouseRightNeverMovesOneColumn", 5, {MouseRight, KeyEnter}, 5, 0},
-        KeyCase{"MouseLeftMovesUp", 5, {MouseLeft, KeyEnter}, 4, 0},
-        KeyCase{"MouseLeftNoWrap", 1, {MouseLeft, KeyEnter}, 1, 0}, KeyCase{"Home", 5, {KeyHome, KeyEnter}, 1, 0},
-        KeyCase{"End", 5, {KeyEnd, KeyEnter}, 14, 0}, KeyCase{"WeightByLowerG", 5, {'g'}, 11, 0},
-        KeyCase{"WeightByCapitalG", 13, {'G'}, 11, 0}, KeyCase{"HotLetterOfHighlighted", 11, {'g'}, 11, 0},
-        KeyCase{"HotLetterInMidWord", 1, {'f'}, 10, 0}, KeyCase{"Save", 1, {'v'}, 13, 0},
-        KeyCase{"Quit", 2, {'Q'}, 14, 0}, KeyCase{"NoSuchLetterNoDigits", 3, {'x', 'z', '1', KeyF1, KeyEnter}, 3, 0},
-        KeyCase{"EscKeepsHighlight", 4, {KeyDown, KeyEsc}, 5, 1},
-        KeyCase{"RightButtonAbandons", 4, {MouseRightButton}, 4, 1}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    ::testing::Values(KeyCase{"Down moves to the next option", 1, {KeyDown, KeyEnter}, 2, 0},
+                      KeyCase{"Up wraps to Quit", 1, {KeyUp, KeyEnter}, 14, 0},
+                      KeyCase{"Down wraps to Date", 14, {KeyDown, KeyEnter}, 1, 0},
+                      KeyCase{"the mouse down stays on Quit", 14, {MouseDown, KeyEnter}, 14, 0},
+                      KeyCase{"the mouse up stays on Date", 1, {MouseUp, MouseLeftButton}, 1, 0},
+                      KeyCase{"the mouse up moves up", 5, {MouseUp, MouseLeftButton}, 4, 0},
+                      KeyCase{"Right and Space move down", 1, {KeyRight, KeySpace, KeyEnter}, 3, 0},
+                      KeyCase{"Right wraps to Date", 14, {KeyRight, KeyEnter}, 1, 0},
+                      KeyCase{"Left wraps to Quit", 1, {KeyLeft, KeyEnter}, 14, 0},
+                      KeyCase{"the mouse right never moves a one-column menu", 5, {MouseRight, KeyEnter}, 5, 0},
+                      KeyCase{"the mouse left moves up", 5, {MouseLeft, KeyEnter}, 4, 0},
+                      KeyCase{"the mouse left does not wrap", 1, {MouseLeft, KeyEnter}, 1, 0},
+                      KeyCase{"Home goes to the first option", 5, {KeyHome, KeyEnter}, 1, 0},
+                      KeyCase{"End goes to the last option", 5, {KeyEnd, KeyEnter}, 14, 0},
+                      KeyCase{"a lower-case hot letter picks", 5, {'g'}, 11, 0},
+                      KeyCase{"a capital hot letter picks", 13, {'G'}, 11, 0},
+                      KeyCase{"the hot letter of the highlighted option picks it", 11, {'g'}, 11, 0},
+                      KeyCase{"a hot letter inside a word picks", 1, {'f'}, 10, 0},
+                      KeyCase{"v picks saVe", 1, {'v'}, 13, 0}, KeyCase{"Q picks Quit", 2, {'Q'}, 14, 0},
+                      KeyCase{
+                          "letters of no option, digits and F1 do nothing", 3, {'x', 'z', '1', KeyF1, KeyEnter}, 3, 0},
+                      KeyCase{"Esc leaves with the highlight kept", 4, {KeyDown, KeyEsc}, 5, 1},
+                      KeyCase{"the right button leaves the menu", 4, {MouseRightButton}, 4, 1}),
+    [](const auto& testInfo) {
+      const KeyCase& c = testInfo.param;
+      return "From" + RideOptionName(c.start) + "_" + KeyNames(c.keys, "") + (c.code == 0 ? "_Picks" : "_LeavesOn") +
+             RideOptionName(c.choice);
+    });
 
 TEST_F(OptionMenuTest, EscRefusedGoesToLastOption) {
   MenuRecord m = RideMenu();
@@ -289,6 +314,11 @@ struct MarkCase {
   std::string first, tenth;  // how options 1 and 10 are shown
 };
 
+void PrintTo(const MarkCase& c, std::ostream* os) {
+  *os << c.count << " options in mark style " << c.markStyle << ", " << KeyNames(c.keys) << ": option " << c.choice
+      << ", the first shown as " << c.first;
+}
+
 class MarkStyleTest : public OptionMenuTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(MarkStyleTest, PrefixesAndPicks) {
@@ -326,6 +356,12 @@ struct FitCase {
   int shownLength;           // characters of option 1 in the highlight
   int secondCol, secondRow;  // where option 2 starts
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.columns << " columns of options of " << c.length << ", gap " << c.gap << ", at column " << c.menuColumn
+      << ": frame from column " << c.left << " to " << c.right << ", " << c.shownLength
+      << " characters shown, option 2 at column " << c.secondCol << " row " << c.secondRow;
+}
 
 class FitTest : public OptionMenuTest, public ::testing::WithParamInterface<FitCase> {};
 
@@ -402,6 +438,12 @@ struct FrameCase {
   int titleRow, titleCol, topicRow, topicCol, firstRow, firstCol;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+  *os << "frame style " << c.style << ": corner " << int(c.corner) << ", title at row " << c.titleRow << " column "
+      << c.titleCol << ", topic at row " << c.topicRow << " column " << c.topicCol << ", option 1 at row " << c.firstRow
+      << " column " << c.firstCol;
+}
+
 class FrameStyleTest : public OptionMenuTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(FrameStyleTest, HeadingsAndOptions) {
@@ -456,6 +498,10 @@ struct GridCase {
   int choice;
 };
 
+void PrintTo(const GridCase& c, std::ostream* os) {
+  *os << "from " << c.start << ", " << KeyName(c.key) << ": " << c.choice;
+}
+
 class GridTest : public OptionMenuTest, public ::testing::WithParamInterface<GridCase> {};
 
 // Three columns of seven options:  1 2 3 / 4 5 6 / 7
@@ -475,7 +521,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, GridTest,
                                            GridCase{3, MouseRight, 3}, GridCase{7, MouseRight, 7},
                                            GridCase{4, MouseLeft, 4}, GridCase{5, MouseLeft, 4},
                                            GridCase{1, MouseLeft, 1}, GridCase{3, KeyRight, 4},
-                                           GridCase{7, KeyRight, 1}, GridCase{4, KeyLeft, 3}, GridCase{1, KeyLeft, 7}));
+                                           GridCase{7, KeyRight, 1}, GridCase{4, KeyLeft, 3}, GridCase{1, KeyLeft, 7}),
+                         [](const auto& testInfo) {
+                           const GridCase& c = testInfo.param;
+                           return "From" + std::to_string(c.start) + "_" + KeyName(c.key) + "_Picks" +
+                                  std::to_string(c.choice);
+                         });
 
 TEST_F(OptionMenuTest, GridPositions) {
   MenuRecord m = PlainMenu({"aa", "bb", "cc", "dd", "ee", "ff", "gg"});

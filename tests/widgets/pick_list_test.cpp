@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "screen/screen.h"
+#include "support/case_names.h"
 #include "support/fixtures.h"
 
 namespace velomar {
@@ -177,6 +179,10 @@ struct ScrollCase {
   int choice;
   int top;
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* os) {
+  *os << KeyNames(c.keys) << ": item " << c.choice << ", item " << c.top << " on top";
+}
 
 std::vector<KeyCode> Then(std::vector<KeyCode> keys, KeyCode last) {
   keys.push_back(last);
@@ -351,6 +357,11 @@ struct EndCase {
   int choice;
   KeyCode lastKey;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << KeyNames(c.keys) << (c.allowEsc ? "" : " with Esc refused") << ": item " << c.choice << ", ended by "
+      << KeyName(c.lastKey);
+}
 
 class PickListEndTest : public PickListTest, public ::testing::WithParamInterface<EndCase> {};
 

@@ -80,15 +80,15 @@ bool MakeBitmapFont(const std::string& path, uint8_t glyphs[256][8], std::ostrea
     log << "make_fonts: " << path << " is not a PSF1 font\n";
     return false;
   }
-  int mode = psf[2], height = psf[3];
-  int count = (mode & 1) ? 512 : 256;
-  if (height != 8 || !(mode & 2) || psf.size() < 4 + static_cast<size_t>(count) * height) {
+  const size_t mode = psf[2], height = psf[3];
+  const size_t count = (mode & 1) ? 512 : 256;
+  if (height != 8 || !(mode & 2) || psf.size() < 4 + count * height) {
     log << "make_fonts: " << path << " needs 8 pixel rows and a Unicode table\n";
     return false;
   }
-  std::map<uint16_t, int> glyphOf;  // first glyph listing a code point wins
-  size_t pos = 4 + static_cast<size_t>(count) * height;
-  for (int g = 0; g < count && pos + 1 < psf.size(); ++g) {
+  std::map<uint16_t, size_t> glyphOf;  // first glyph listing a code point wins
+  size_t pos = 4 + count * height;
+  for (size_t g = 0; g < count && pos + 1 < psf.size(); ++g) {
     bool inSequence = false;
     while (pos + 1 < psf.size()) {
       uint16_t cp = static_cast<uint16_t>(psf[pos] | (psf[pos + 1] << 8));
@@ -103,7 +103,7 @@ bool MakeBitmapFont(const std::string& path, uint8_t glyphs[256][8], std::ostrea
     if (c == 0) continue;  // byte 0 shows as a blank on the PC
     if (!glyphOf.count(kCp437[c]) && kOwnGlyphs.count(kCp437[c])) {
       const std::vector<uint8_t>& own = kOwnGlyphs.at(kCp437[c]);
-      for (int r = 0; r < 8; ++r) glyphs[c][r] = own[r];
+      for (size_t r = 0; r < 8; ++r) glyphs[c][r] = own[r];
       continue;
     }
     std::vector<uint16_t> tries{kCp437[c]};
@@ -114,7 +114,7 @@ bool MakeBitmapFont(const std::string& path, uint8_t glyphs[256][8], std::ostrea
       auto it = glyphOf.find(cp);
       if (it == glyphOf.end()) continue;
       if (cp != kCp437[c]) log << "make_fonts: CP437 " << c << " drawn as U+" << std::hex << cp << std::dec << "\n";
-      for (int r = 0; r < 8; ++r) glyphs[c][r] = psf[4 + static_cast<size_t>(it->second) * height + r];
+      for (size_t r = 0; r < 8; ++r) glyphs[c][r] = psf[4 + it->second * height + r];
       break;
     }
   }
@@ -151,7 +151,8 @@ bool MakeStrokeFont(const std::string& path, std::vector<Glyph>& glyphs, std::os
     g.left = data[0] - 'R';
     g.right = data[1] - 'R';
     for (int i = 1; i < pairs; ++i) {
-      char cx = data[2 * i], cy = data[2 * i + 1];
+      const size_t at = static_cast<size_t>(2 * i);
+      char cx = data[at], cy = data[at + 1];
       if (cx == ' ' && cy == 'R')
         g.points.emplace_back(-128, -128);
       else

@@ -1,18 +1,19 @@
-// The console on a real terminal: ncursesw sets it up and names its
-// capabilities, the cell grid goes out through terminal_output (only what
-// changed), keys and the mouse are read from the terminal's bytes, Ctrl+L
-// redraws everything, and charts are shown through chart_display.
+// The console on a real terminal, opened the way tmux opens one: its terminfo
+// description and the tty's modes, nothing more. The cell grid goes out
+// through terminal_output (only what changed), keys and the mouse come in
+// through terminal_input, Ctrl+L redraws everything, and charts are shown
+// through chart_display.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/console.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal_caps.h"
 
 namespace velomar {
 
-struct CursesConsoleOptions {
+struct TerminalConsoleOptions {
   const char* term = nullptr;  // terminal type; null: $TERM
   bool handleSignals = true;   // the program's console; off for benchmarks
 };
@@ -22,13 +23,14 @@ constexpr int kStandardInputFd = 0;
 constexpr int kStandardOutputFd = 1;
 bool IsTerminal(int fd);
 
-class CursesConsole : public Console {
+class TerminalConsole : public Console {
  public:
   // Takes over the terminal on inFd / outFd. Returns null with a plain reason
-  // when the terminal cannot be used (unknown type, no cursor addressing).
-  static std::unique_ptr<CursesConsole> Open(int inFd, int outFd, const CursesConsoleOptions& options,
-                                             std::string* error);
-  ~CursesConsole() override;
+  // when the terminal cannot be used (unknown type, no cursor addressing),
+  // before the terminal is touched.
+  static std::unique_ptr<TerminalConsole> Open(int inFd, int outFd, const TerminalConsoleOptions& options,
+                                               std::string* error);
+  ~TerminalConsole() override;
 
   bool HasColours() const override;
   void Present(const CellGrid& cells, int cursorCol, int cursorRow, CursorShape shape) override;
@@ -42,7 +44,7 @@ class CursesConsole : public Console {
   struct State;
 
  private:
-  explicit CursesConsole(std::unique_ptr<State> state);
+  explicit TerminalConsole(std::unique_ptr<State> state);
   std::unique_ptr<State> s_;
 };
 

@@ -1,5 +1,4 @@
 // The terminal console itself on a pseudo-terminal.
-// The emulator before curses, whose macros would rename libvterm's callbacks.
 #include "support/terminal_emulator.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/console_curses.h"
+#include "platform/console_terminal.h"
 #include "platform/cp437.h"
 
 namespace velomar {
@@ -110,12 +109,12 @@ class RealConsoleTest : public testing::Test {
       unsetenv("LC_ALL");
     std::setlocale(LC_CTYPE, "C");
   }
-  std::unique_ptr<CursesConsole> Open(PtyTerminal& tty, const char* term) {
-    CursesConsoleOptions options;
+  std::unique_ptr<TerminalConsole> Open(PtyTerminal& tty, const char* term) {
+    TerminalConsoleOptions options;
     options.term = term;
     options.handleSignals = false;
     std::string error;
-    auto console = CursesConsole::Open(tty.slave(), tty.slave(), options, &error);
+    auto console = TerminalConsole::Open(tty.slave(), tty.slave(), options, &error);
     EXPECT_NE(console, nullptr) << term << ": " << error;
     return console;
   }
@@ -167,11 +166,11 @@ TEST_F(RealConsoleTest, TerminalsThatCannotMoveTheCursorAreRefusedUntouched) {
     ASSERT_TRUE(tty.ok());
     termios before{};
     tcgetattr(tty.slave(), &before);
-    CursesConsoleOptions options;
+    TerminalConsoleOptions options;
     options.term = c.term;
     options.handleSignals = false;
     std::string error;
-    EXPECT_EQ(CursesConsole::Open(tty.slave(), tty.slave(), options, &error), nullptr) << c.term;
+    EXPECT_EQ(TerminalConsole::Open(tty.slave(), tty.slave(), options, &error), nullptr) << c.term;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.term << ": " << error;
     EXPECT_EQ(tty.Output(), "") << c.term;
     termios after{};
@@ -291,6 +290,74 @@ TEST_F(RealConsoleTest, CtrlLSendsTheWholeScreenAgain) {
     ExpectShows(emulator, glyphs, console->Depth(), term);
     EXPECT_EQ(emulator.Cursor().row, 5) << term;
     EXPECT_EQ(emulator.Cursor().col, 4) << term;
+    console->Restore();
+  }
+}
+
+// In a locale that is not UTF-8: the line drawing the terminal's own set has
+// (its acsc), ASCII stand-ins for the rest (xterm's set has no arrows and no
+// block), so nothing outside ASCII reaches the terminal.
+TEST_F(RealConsoleTest, WithoutUtf8TheTerminalsOwnLineDrawingOrAscii) {
+  setenv("LC_ALL", "C", 1);
+  PtyTerminal tty(25, 80);
+  ASSERT_TRUE(tty.ok());
+  auto console = Open(tty, "xterm-256color");
+  ASSERT_NE(console, nullptr);
+  static CellGrid cells{};
+  const struct {
+    uint8_t byte;
+    char32_t shown;
+  } kCases[] = {{0xC4, U'─'}, {0xB3, U'│'}, {0xDA, U'┌'}, {0xB1, U'▒'}, {0xDB, U'#'}, {0x18, U'^'}, {0x82, U'e'}};
+  for (size_t i = 0; i < std::size(kCases); ++i) cells[3][i] = Cell{kCases[i].byte, 0x07};
+  console->Present(cells, 1, 1, CursorShape::Normal);
+  const std::string sent = tty.Output();
+  for (char ch : sent) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << "a byte outside ASCII";
+  Emulator emulator(25, 80);
+  emulator.Feed(sent);
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    EXPECT_EQ(emulator.At(3, static_cast<int>(i)).glyph, kCases[i].shown) << "byte " << int{kCases[i].byte};
+  console->Restore();
+}
+
+// terminfo's rep names its character in one byte, and some terminals repeat
+// no other (tmux before 3.5): the console asks at start, and repeats the
+// background's ▒ only where the terminal answers that it does. The answer is
+// no key for the program.
+TEST_F(RealConsoleTest, TheBackgroundIsRepeatedOnlyWhereTheTerminalShowedItRepeatsIt) {
+  struct Case {
+    const char* term;
+    const char* answer;  // where the cursor went after ▒ and its repeat; null: no answer
+    bool asked, repeated;
+  } cases[] = {
+      {"xterm-256color", "\x1b[2;3R", true, true},
+      {"xterm-256color", "\x1b[2;2R", true, false},
+      {"xterm-256color", nullptr, true, false},
+      {"tmux-256color", nullptr, false, false},  // no rep in its description
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.term) + (c.answer != nullptr ? " answering" : " silent");
+    PtyTerminal tty(25, 80);
+    ASSERT_TRUE(tty.ok());
+    auto console = Open(tty, c.term);
+    ASSERT_NE(console, nullptr);
+    if (c.answer != nullptr) {
+      // The key typed after the answer comes once the answer has been read.
+      tty.Type(std::string(c.answer) + "x");
+      InputEvent e = console->ReadEvent(30000);
+      EXPECT_EQ(e.kind, InputEvent::Key) << what;
+      EXPECT_EQ(e.key, 'x') << what;
+    }
+    static CellGrid cells;
+    FillLikeTheProgram(cells);
+    console->Present(cells, 5, 6, CursorShape::Normal);
+    const std::string sent = tty.Output();
+    EXPECT_EQ(sent.find("\x1b[6n") != std::string::npos, c.asked) << what;
+    EXPECT_EQ(sent.find("▒\x1b[79b") != std::string::npos, c.repeated) << what;
+    Emulator emulator(25, 80);
+    emulator.Feed(sent);
+    static GlyphGrid glyphs;
+    ToGlyphs(cells, glyphs);
+    ExpectShows(emulator, glyphs, console->Depth(), what);
     console->Restore();
   }
 }

@@ -1,5 +1,5 @@
 // The ride picker on made-up chains: groups, the step lines and the ride each line names.
-#include "rides/ride_picker.h"
+#include "core/ride_picker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The ride picker: the rides offered by date in groups small enough for one
 // pick list, with "Earlier Rides" and "Later Rides" lines to step between groups.
-#include "rides/ride_picker.h"
+#include "core/ride_picker.h"
 
 #include <array>
 #include <string>

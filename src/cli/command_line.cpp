@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
@@ -275,7 +276,7 @@ int RunInFolder(CommandLine& line, int (*menuProgram)()) {
     case Command::Export: return ExportCommand(line, streams);
     case Command::Summary: return SummaryCommand(line, streams);
     case Command::Recover: return RecoverCommand(line, streams);
-    default: return 0;
+    default: return kExitOk;
   }
 }
 
@@ -292,11 +293,11 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
   }
   if (line.command == Command::Help) {
     std::fputs(kUsageText, stdout);
-    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitRunTimeError;
   }
   if (line.command == Command::Version) {
     std::printf("%s\n", kProgramTitle);
-    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitRunTimeError;
   }
   try {
     displaySettings = ResolveDisplaySettings(GatherSettingSources(line));
@@ -306,14 +307,14 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
     return kExitUsage;
   } catch (const RunTimeError& e) {
     ReportRunTimeError(e);
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   } catch (const std::bad_alloc&) {
     // Memory out on a huge file, above all: a run-time error like any other.
     std::fprintf(stderr, "Velomar run-time error: out of memory\n");
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Velomar run-time error: %s\n", ShownText(e.what()).c_str());
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/units.h"
 #include "cli/commands.h"
@@ -271,7 +272,7 @@ int ExportCommand(const CommandLine& line, const CommandStreams& streams) {
   } catch (const std::bad_alloc&) {
     throw RunTimeError("exporting to", line.output ? *line.output : std::string("standard output"), "out of memory");
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace velomar

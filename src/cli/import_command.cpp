@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
@@ -238,7 +239,7 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
       if (store.ListChanged(kind) || listMissing[kind]) lists.push_back(static_cast<ListKind>(kind));
     SaveListsAndRides(lists);
   }
-  return run.refused > 0 ? kExitDataRefused : 0;
+  return run.refused > 0 ? kExitDataRefused : kExitOk;
 }
 
 }  // namespace velomar

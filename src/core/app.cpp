@@ -2,6 +2,7 @@
 // before a report or a chart is allowed to run.
 #include "core/app.h"
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/units.h"
 #include "core/journal.h"
@@ -146,8 +147,8 @@ void StartUp(void (*openingScreen)()) {
   sharedAnswer = false;
 
   // Both are built into the program; nothing has been read from disk yet.
-  if (!RegisterGraphicsDriver()) throw ProgramExit{1, ""};
-  if (!RegisterStrokedFont()) throw ProgramExit{2, ""};
+  if (!RegisterGraphicsDriver()) throw ProgramExit{kExitGraphicsDriver, ""};
+  if (!RegisterStrokedFont()) throw ProgramExit{kExitStrokedFont, ""};
 
   // Failed ride allocations already yield nullptr (AllocateRide), so there is
   // no memory policy to install.

@@ -37,7 +37,7 @@ void PaintBackground() {
 }
 
 bool EveryListHasAnItem() {
-  for (int kind = Bike; kind <= User2; ++kind)
+  for (const ListKind kind : kAllLists)
     if (attributeLists[kind].listCount <= 1) return false;
   return true;
 }

@@ -16,7 +16,7 @@ constexpr int kExitNoTerminal = 4;      // standard input or output is no termin
 constexpr int kExitFormError = 10;      // the entry form's tables were used wrongly
 constexpr int kExitMenuError = 12;      // a menu definition error, or a failed screen copy
 
-// The commands', after <sysexits.h>.
+// The command line's, after <sysexits.h>.
 constexpr int kExitUsage = 64;        // EX_USAGE: the command line itself is wrong
 constexpr int kExitDataRefused = 65;  // EX_DATAERR: a file was refused (the others were still imported)
 constexpr int kExitFolderInUse = 75;  // EX_TEMPFAIL: another Velomar writes to the folder

@@ -18,10 +18,11 @@ constexpr size_t kFieldCount = 13;
 constexpr size_t kDistanceColumn = 2;
 // Where each RideText stands in a row.
 constexpr size_t kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
-// The fields of a row in order, each list's text in its list's column.
+// The fields of a row in order, each list's text under its list's column name.
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = [] {
-  std::array<std::string_view, kFieldCount> names = {"date", "", "miles", "hours", "minutes", "",     "",
-                                                     "",     "", "",      "",      "weight",  "pulse"};
+  std::array<std::string_view, kFieldCount> names = {"date", {}, "miles", "hours", "minutes"};
+  names[11] = "weight";
+  names[12] = "pulse";
   for (const ListKind kind : kAllLists) names[kTextColumns[RideTextOf(kind)]] = DescriptorOf(kind).column;
   return names;
 }();

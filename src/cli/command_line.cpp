@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
+#include "base/shown_text.h"
 #include "cli/commands.h"
 #include "cli/settings.h"
 #include "core/app.h"
@@ -21,6 +24,7 @@ const char* const kUsageText =
     "       velomar [--dir DIR] import [OPTIONS] FILE...\n"
     "       velomar [--dir DIR] export [--format csv|json] [--output FILE]\n"
     "       velomar [--dir DIR] summary [--by GROUP] [--from DATE] [--to DATE] [--format text|csv]\n"
+    "       velomar [--dir DIR] recover [--discard]\n"
     "       velomar --help | --version\n"
     "Before the command, like --dir, for the menu program and every command:\n"
     "       [--units km|miles] [--dates mdy|dmy]\n"
@@ -67,6 +71,12 @@ const char* const kUsageText =
     "  --format text|csv  aligned text (default) or CSV with the header\n"
     "           group,rides,miles,minutes,mph\n"
     "\n"
+    "recover  shows a change of several files that was cut short and could not be\n"
+    "         finished (the record .Velomar.change): what it would change and how each\n"
+    "         of its files stands. The next import or start finishes a change that can be.\n"
+    "  --discard  gives the change up: says what it would have changed, sets the\n"
+    "           record aside and leaves the files as they are\n"
+    "\n"
     "Exit codes: 0 done; 3 run-time error (a file could not be read or written);\n"
     "4 the menu program has no terminal; 64 wrong usage; 65 a file was refused\n"
     "(the others were imported); 75 the folder is in use by another Velomar.\n"
@@ -75,9 +85,6 @@ const char* const kUsageText =
 namespace {
 
 const char* const kTryHelp = "try velomar --help";
-
-// The seven lists by their option names, in list order.
-const char* const kListOptions[8] = {"", "bike", "start", "finish", "route", "weather", "user1", "user2"};
 
 struct VersionAsked {};
 
@@ -97,8 +104,8 @@ struct TypedOptions {
 
 CLI::App* AddImportCommand(CLI::App& app, TypedOptions& typed, CommandLine& line) {
   CLI::App* import = app.add_subcommand("import");
-  for (int kind = Bike; kind <= User2; ++kind)
-    import->add_option(std::string("--") + kListOptions[kind], typed.attributes[kind])->type_name("TEXT");
+  for (const ListKind kind : kAllLists)
+    import->add_option(std::string("--") + DescriptorOf(kind).option, typed.attributes[kind])->type_name("TEXT");
   import->add_flag("--dry-run", line.dryRun);
   import->add_flag("--any-sport", line.anySport);
   import->add_option("FILE", line.files)->required();
@@ -115,7 +122,7 @@ CLI::App* AddExportCommand(CLI::App& app, TypedOptions& typed) {
 CLI::App* AddSummaryCommand(CLI::App& app, TypedOptions& typed) {
   CLI::App* summary = app.add_subcommand("summary");
   std::vector<std::string> groupings = {"year", "month"};
-  for (int kind = Bike; kind <= User2; ++kind) groupings.emplace_back(kListOptions[kind]);
+  for (const ListKind kind : kAllLists) groupings.emplace_back(DescriptorOf(kind).option);
   summary->add_option("--by", typed.by)->check(CLI::IsMember(groupings));
   summary->add_option("--from", typed.from)->type_name("DATE");
   summary->add_option("--to", typed.to)->type_name("DATE");
@@ -123,10 +130,16 @@ CLI::App* AddSummaryCommand(CLI::App& app, TypedOptions& typed) {
   return summary;
 }
 
+CLI::App* AddRecoverCommand(CLI::App& app, CommandLine& line) {
+  CLI::App* recover = app.add_subcommand("recover");
+  recover->add_flag("--discard", line.discard);
+  return recover;
+}
+
 void TakeImport(const CLI::App& import, const TypedOptions& typed, CommandLine& line) {
   line.command = Command::Import;
-  for (int kind = Bike; kind <= User2; ++kind)
-    if (import.count(std::string("--") + kListOptions[kind]) > 0) line.attributes[kind] = typed.attributes[kind];
+  for (const ListKind kind : kAllLists)
+    if (import.count(std::string("--") + DescriptorOf(kind).option) > 0) line.attributes[kind] = typed.attributes[kind];
 }
 
 void TakeExport(const CLI::App& exportCommand, const TypedOptions& typed, CommandLine& line) {
@@ -147,8 +160,8 @@ void TakeSummary(const CLI::App& summary, const TypedOptions& typed, CommandLine
     line.grouping = SummaryGrouping::Month;
   } else {
     line.grouping = SummaryGrouping::List;
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (typed.by == kListOptions[kind]) line.groupList = static_cast<ListKind>(kind);
+    for (const ListKind kind : kAllLists)
+      if (typed.by == DescriptorOf(kind).option) line.groupList = kind;
   }
   if (summary.count("--from") > 0) line.from = typed.from;
   if (summary.count("--to") > 0) line.to = typed.to;
@@ -169,6 +182,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::App* import = AddImportCommand(app, typed, line);
   CLI::App* exportCommand = AddExportCommand(app, typed);
   CLI::App* summary = AddSummaryCommand(app, typed);
+  CLI::App* recover = AddRecoverCommand(app, line);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -198,6 +212,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TakeExport(*exportCommand, typed, line);
   } else if (summary->parsed()) {
     TakeSummary(*summary, typed, line);
+  } else if (recover->parsed()) {
+    line.command = Command::Recover;
   }
   return line;
 }
@@ -211,9 +227,15 @@ std::string FromCallersFolder(const std::string& name, const std::string& caller
   return callersFolder + "/" + name;
 }
 
+// Every text of a message that may come from outside (names, option values,
+// reasons quoted from the system or a library) goes through ShownText.
 void ReportRunTimeError(const RunTimeError& e) {
-  std::fprintf(stderr, "Velomar run-time error while %s \"%s\": %s\n", e.operation.c_str(), e.file.c_str(),
-               e.reason.c_str());
+  std::fprintf(stderr, "Velomar run-time error while %s \"%s\": %s\n", ShownText(e.operation).c_str(),
+               ShownText(e.file).c_str(), ShownText(e.reason).c_str());
+}
+
+void ReportUsageError(const UsageError& e) {
+  std::fprintf(stderr, "velomar: %s\n%s\n", ShownText(e.reason).c_str(), kTryHelp);
 }
 
 int RunInFolder(CommandLine& line, int (*menuProgram)()) {
@@ -233,12 +255,14 @@ int RunInFolder(CommandLine& line, int (*menuProgram)()) {
   // Only a writer locks: export and summary read a journal that a writer
   // replaces file by file, atomically, and the reader re-reads a change
   // caught half-way, so they can run beside the menu program.
-  const bool writes = line.command == Command::Menu || (line.command == Command::Import && !line.dryRun);
+  const bool writes = line.command == Command::Menu || (line.command == Command::Import && !line.dryRun) ||
+                      (line.command == Command::Recover && line.discard);
   std::optional<FolderLock> lock;
   if (writes) {
     lock.emplace(".");
     if (!lock->Held()) {
-      std::fprintf(stderr, "velomar: Velomar is already open in %s; close it there first\n", shownFolder.c_str());
+      std::fprintf(stderr, "velomar: Velomar is already open in %s; close it there first\n",
+                   ShownText(shownFolder).c_str());
       return kExitFolderInUse;
     }
   }
@@ -248,7 +272,8 @@ int RunInFolder(CommandLine& line, int (*menuProgram)()) {
     case Command::Import: return ImportCommand(line, streams);
     case Command::Export: return ExportCommand(line, streams);
     case Command::Summary: return SummaryCommand(line, streams);
-    default: return 0;
+    case Command::Recover: return RecoverCommand(line, streams);
+    default: return kExitOk;
   }
 }
 
@@ -260,30 +285,33 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "velomar: %s\n%s\n", e.reason.c_str(), kTryHelp);
+    ReportUsageError(e);
     return kExitUsage;
   }
   if (line.command == Command::Help) {
     std::fputs(kUsageText, stdout);
-    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitRunTimeError;
   }
   if (line.command == Command::Version) {
     std::printf("%s\n", kProgramTitle);
-    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitRunTimeError;
   }
   try {
     displaySettings = ResolveDisplaySettings(GatherSettingSources(line));
     return RunInFolder(line, menuProgram);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "velomar: %s\n%s\n", e.reason.c_str(), kTryHelp);
+    ReportUsageError(e);
     return kExitUsage;
   } catch (const RunTimeError& e) {
     ReportRunTimeError(e);
-    return kRunTimeErrorExitCode;
-  } catch (const std::exception& e) {
+    return kExitRunTimeError;
+  } catch (const std::bad_alloc&) {
     // Memory out on a huge file, above all: a run-time error like any other.
-    std::fprintf(stderr, "Velomar run-time error: %s\n", e.what());
-    return kRunTimeErrorExitCode;
+    std::fprintf(stderr, "Velomar run-time error: out of memory\n");
+    return kExitRunTimeError;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Velomar run-time error: %s\n", ShownText(e.what()).c_str());
+    return kExitRunTimeError;
   }
 }
 

@@ -1,5 +1,5 @@
 // Velomar's command line: the menu program when no command is given, and the
-// commands import, export and summary, which run without a terminal.
+// commands import, export, summary and recover, which run without a terminal.
 #pragma once
 #include <optional>
 #include <string>
@@ -9,12 +9,7 @@
 
 namespace velomar {
 
-// Exit codes of the commands, by the BSD sysexits convention where it has one.
-constexpr int kExitUsage = 64;        // the command line itself is wrong
-constexpr int kExitDataRefused = 65;  // a file was refused (the others were still imported)
-constexpr int kExitFolderInUse = 75;  // another Velomar writes to the folder
-
-enum class Command { Menu, Help, Version, Import, Export, Summary };
+enum class Command { Menu, Help, Version, Import, Export, Summary, Recover };
 
 // What summary groups by: the date or one of the seven lists.
 enum class SummaryGrouping { Year, Month, List };
@@ -37,6 +32,8 @@ struct CommandLine {
   SummaryGrouping grouping = SummaryGrouping::Year;
   ListKind groupList = Bike;            // with SummaryGrouping::List
   std::optional<std::string> from, to;  // as typed
+  // recover
+  bool discard = false;
 };
 
 // The reason a command line cannot be run, in one line.

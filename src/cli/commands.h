@@ -1,4 +1,4 @@
-// The three commands. Each runs in the data folder (the current directory)
+// The commands. Each runs in the data folder (the current directory)
 // with every FILE and --output already made absolute, and returns the exit code.
 #pragma once
 #include <cstdio>
@@ -16,5 +16,6 @@ struct CommandStreams {
 int ImportCommand(const CommandLine& line, const CommandStreams& streams);
 int ExportCommand(const CommandLine& line, const CommandStreams& streams);
 int SummaryCommand(const CommandLine& line, const CommandStreams& streams);
+int RecoverCommand(const CommandLine& line, const CommandStreams& streams);
 
 }  // namespace velomar

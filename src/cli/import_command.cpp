@@ -2,11 +2,14 @@
 // other journals, added as the ride form would add them, all saved in one
 // change at the end. The files are read on every core; what is printed and
 // stored follows the order of the arguments and of the archives' members.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
@@ -76,10 +79,14 @@ class ImportRun {
   long refused = 0;
 
  private:
+  // A report that does not reach its file (a full disk) fails the run before
+  // anything is saved, as any failed write does.
   void Out(const std::string& text) {
     progress_.Clear();
+    errno = 0;
     std::fprintf(streams_.out, "%s\n", text.c_str());
-    std::fflush(streams_.out);
+    if (std::fflush(streams_.out) != 0 || std::ferror(streams_.out) != 0)
+      throw RunTimeError("writing", "standard output", errno != 0 ? std::strerror(errno) : "the output was refused");
   }
   void Refused(const ImportSource& source, const std::string& reason) {
     progress_.Clear();
@@ -185,7 +192,7 @@ void ImportRun::PrintAccount() {
 // The attributes named on the command line as the journal's item texts.
 // Throws UsageError for a text the journal cannot store.
 void NamedAttributes(const CommandLine& line, std::optional<std::string> (&named)[8]) {
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) {
     if (!line.attributes[kind] || line.attributes[kind]->empty()) continue;
     named[kind] = ItemTextOf(*line.attributes[kind]);
     if (!named[kind])
@@ -206,8 +213,8 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   if (line.dryRun) {
     LoadJournal(JournalAccess::Reader, PrintLoadNotice);
   } else {
-    RecoverInterruptedChange();
-    for (int kind = Bike; kind <= User2; ++kind) listMissing[kind] = !PlatformFileExists(listFileNames[kind]);
+    if (const std::string warning = RecoverInterruptedChange(); !warning.empty()) PrintLoadNotice(ShownText(warning));
+    for (const ListKind kind : kAllLists) listMissing[kind] = !PlatformFileExists(listFileNames[kind]);
     LoadJournal(JournalAccess::Importer, PrintLoadNotice);
   }
 
@@ -228,11 +235,11 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   if (!line.dryRun && store.Stored() > 0) {
     // A storing run leaves the seven list files, as the menu program's first start would.
     std::vector<ListKind> lists;
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (store.ListChanged(kind) || listMissing[kind]) lists.push_back(static_cast<ListKind>(kind));
+    for (const ListKind kind : kAllLists)
+      if (store.ListChanged(kind) || listMissing[kind]) lists.push_back(kind);
     SaveListsAndRides(lists);
   }
-  return run.refused > 0 ? kExitDataRefused : 0;
+  return run.refused > 0 ? kExitDataRefused : kExitOk;
 }
 
 }  // namespace velomar

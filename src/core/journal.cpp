@@ -6,7 +6,8 @@
 #include <algorithm>
 
 #include "base/program_exit.h"
-#include "platform/files.h"
+#include "base/shown_text.h"
+#include "platform/file_change.h"
 
 namespace velomar {
 
@@ -14,27 +15,21 @@ namespace {
 
 std::vector<std::string> JournalFileNames() {
   if (listFileNames[Bike].empty()) SetListFileNames();
-  std::vector<std::string> names(listFileNames + Bike, listFileNames + User2 + 1);
+  std::vector<std::string> names;
+  for (const ListKind kind : kAllLists) names.push_back(listFileNames[kind]);
   names.push_back(kRideFileName);
   return names;
-}
-
-// The notices of the menu program carry blanks for their frames.
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // A reader gives up after this many rounds of a writer committing under it.
 constexpr int kReadAttempts = 50;
 
-// One reading of every file; the notices are kept until the reading is known
-// to be of one state of the files.
-void ReadJournal(JournalAccess access, std::vector<std::string>& notices) {
+// One reading of every file, through `view` for a reader; the notices are
+// kept until the reading is known to be of one state of the files.
+void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::string>& notices) {
   const bool writer = access != JournalAccess::Reader;
-  for (int kind = Bike; kind <= User2; ++kind) attributeLists[kind].listCount = 0;
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) attributeLists[kind].listCount = 0;
+  for (const ListKind kind : kAllLists) {
     const std::string& name = listFileNames[kind];
     if (access == JournalAccess::Writer && !PlatformFileExists(name)) {
       ReplacementFile file(name);
@@ -42,35 +37,56 @@ void ReadJournal(JournalAccess access, std::vector<std::string>& notices) {
       file.Commit();
     }
     std::string overfull;
-    ReadListFile(static_cast<ListKind>(kind), overfull);
+    ReadListFile(kind, overfull, view);
     if (overfull.empty()) continue;
     if (writer)
       notices.push_back(overfull + " has over 199 items: the whole file is kept in " + KeepBackupCopy(overfull));
     else
       notices.push_back(overfull + " has over 199 items: only the first 199 are read");
   }
-  if (ReadRideFile()) return;
-  notices.push_back(Trimmed(kOutOfMemoryText));
-  notices.push_back(Trimmed(kReferToDocsText));
-  if (writer) notices.push_back("All rides of the file are kept in " + KeepBackupCopy(kRideFileName));
+  // The menu program goes on with the rides that fitted, its backup copy kept;
+  // a command would export, sum up or save a part as if it were the whole.
+  if (!ReadRideFile(view)) {
+    FreeAllRides();
+    throw RunTimeError("reading", kRideFileName,
+                       "it holds more rides than this run can hold in memory; nothing was done");
+  }
 }
 
-// Reading as recovery will leave the files, for as long as a reader runs.
-struct RecoveredView {
-  RecoveredView() { ViewFilesAsRecovered(true); }
-  ~RecoveredView() { ViewFilesAsRecovered(false); }
-};
+// Reads until one reading saw one state of the files; a writer that commits
+// meanwhile makes it read again.
+void ReadJournalAsReader(const std::vector<std::string>& names, std::vector<std::string>& notices) {
+  for (int attempt = 1;; ++attempt) {
+    notices.clear();
+    const std::string before = FilesState(names);
+    try {
+      const FileView view = ViewAsRecovered(names);
+      if (!view.warning.empty()) notices.push_back(view.warning);
+      ReadJournal(JournalAccess::Reader, &view, notices);
+    } catch (const RunTimeError&) {
+      // A file renamed away between finding and opening it: read again.
+      if (FilesState(names) == before || attempt == kReadAttempts) throw;
+      continue;
+    }
+    if (FilesState(names) == before) return;
+    if (attempt == kReadAttempts) throw RunTimeError("reading", kRideFileName, "the files kept changing while read");
+  }
+}
 
 }  // namespace
 
-void RecoverInterruptedChange() { RecoverFileChange(JournalFileNames()); }
+std::string RecoverInterruptedChange() { return RecoverFileChange(JournalFileNames()); }
+
+ChangeSurvey SurveyInterruptedChange() { return SurveyFileChange(JournalFileNames()); }
+
+std::string DiscardInterruptedChange() { return DiscardFileChange(); }
 
 void SaveListsAndRides(const std::vector<ListKind>& lists) {
   JournalFileNames();
   FileChange change;
   std::vector<ListKind> written;
   for (const ListKind kind : lists) {
-    if (kind < Bike || kind > User2 || std::find(written.begin(), written.end(), kind) != written.end()) continue;
+    if (!IsListKind(kind) || std::find(written.begin(), written.end(), kind) != written.end()) continue;
     written.push_back(kind);
     const AttributeList& list = ListOf(kind);
     WriteListFile(change.Replace(listFileNames[kind]), list.items, list.listCount);
@@ -121,26 +137,12 @@ int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord*
 void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text)) {
   const std::vector<std::string> names = JournalFileNames();
   std::vector<std::string> notices;
-  if (access != JournalAccess::Reader) {
-    ReadJournal(access, notices);
-  } else {
-    RecoveredView view;
-    for (int attempt = 1;; ++attempt) {
-      notices.clear();
-      const std::string before = FilesState(names);
-      try {
-        ReadJournal(access, notices);
-      } catch (const RunTimeError&) {
-        // A file renamed away between finding and opening it: read again.
-        if (FilesState(names) == before || attempt == kReadAttempts) throw;
-        continue;
-      }
-      if (FilesState(names) == before) break;
-      if (attempt == kReadAttempts) throw RunTimeError("reading", kRideFileName, "the files kept changing while read");
-    }
-  }
+  if (access != JournalAccess::Reader)
+    ReadJournal(access, nullptr, notices);
+  else
+    ReadJournalAsReader(names, notices);
   if (loadNotice != nullptr)
-    for (const std::string& text : notices) loadNotice(text);
+    for (const std::string& text : notices) loadNotice(ShownText(text));
 }
 
 }  // namespace velomar

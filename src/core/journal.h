@@ -7,14 +7,24 @@
 
 #include "core/lists.h"
 #include "core/rides.h"
+#include "platform/file_change.h"
 
 namespace velomar {
 
 // Writers (menu program, import): after the folder lock is taken, before
 // anything is loaded. Finishes a change that a kill, a crash or a power cut
 // interrupted (its new files are complete) and removes the temporary files of
-// saves that were cut short.
-void RecoverInterruptedChange();
+// saves that were cut short. A change record that is damaged or names other
+// files than the journal's is set aside instead; the one-line warning that
+// says so is returned (empty when there was none). A change whose new content
+// is missing is refused (RunTimeError naming its files), nothing renamed.
+std::string RecoverInterruptedChange();
+
+// velomar recover: what the change record says and how each of its files
+// stands; and the record set aside, the files left as they are (the name it
+// now has, empty when there was none).
+ChangeSurvey SurveyInterruptedChange();
+std::string DiscardInterruptedChange();
 
 // The whole chain and the named lists as one consistent change; currentRide
 // is none afterwards, as after SaveRides. An empty chain erases the ride file.
@@ -34,13 +44,17 @@ int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord*
 // all: missing list files read as the single entry "Add New Option", a pending
 // interrupted change is seen as recovery will leave it, without touching the
 // files, and when a writer commits while the files are read they are read
-// again, so the rides and lists never come from different changes. Writer
+// again, so the rides and lists never come from different changes; a change
+// record that a writer would set aside is passed over with a notice. Writer
 // loads like start-up (missing list files created, backup copies kept).
 // Importer loads as Writer does but creates no file: a missing list reads as
 // the single entry until a save writes it, so a run that stores nothing
-// leaves the folder as it found it. What
-// the menu program shows as a notice while loading (a list over 199 items,
-// memory out) goes to `loadNotice` (may be null) instead of the screen.
+// leaves the folder as it found it. What the menu program shows as a notice
+// while loading (a list over 199 items) goes to `loadNotice` (may be null)
+// instead of the screen, with every text from outside shown through
+// ShownText. Rides that do not all fit in memory (or in what one load may
+// take) end the load with RunTimeError: a command never goes on with part of
+// the journal.
 enum class JournalAccess { Reader, Writer, Importer };
 void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text));
 

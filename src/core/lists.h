@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace velomar {
+#include "base/list_kinds.h"
 
-enum ListKind : uint8_t { Bike = 1, Start = 2, Finish = 3, Route = 4, Weather = 5, User1 = 6, User2 = 7 };
+namespace velomar {
 
 constexpr int kListSlots = 200;
 constexpr int kItemWidth = 20;
@@ -24,6 +24,7 @@ extern std::string listFileNames[8];     // set at start-up
 inline AttributeList& ListOf(ListKind kind) { return attributeLists[kind]; }
 
 class ReplacementFile;
+struct FileView;
 
 void SetListFileNames();
 void LoadLists();
@@ -32,8 +33,9 @@ void SaveList(const std::string& fileName, const std::string* items, int count);
 // The parts of loading and saving that the menu program and the command line
 // share (see journal.h). Reads the file of list `kind` into it; a missing file
 // reads as the single entry "Add New Option". When the file holds more than 199
-// items of the rider's own, `overfullFile` is set to its name.
-void ReadListFile(ListKind kind, std::string& overfullFile);
+// items of the rider's own, `overfullFile` is set to its name. Through `view`,
+// if given (see journal.h).
+void ReadListFile(ListKind kind, std::string& overfullFile, const FileView* view = nullptr);
 // The same rules for the bytes of a list file read elsewhere (another
 // journal's): false when they hold more items than a list can.
 bool ReadListBytes(std::string_view bytes, AttributeList& list);

@@ -160,19 +160,6 @@ void ReleaseRide(RideRecord* ride) {
   ASAN_POISON_MEMORY_REGION(ride, sizeof *ride);
 }
 
-uint8_t RideRecord::*ItemFieldOf(ListKind kind) {
-  switch (kind) {
-    case Bike: return &RideRecord::bike;
-    case Start: return &RideRecord::startLoc;
-    case Finish: return &RideRecord::finishLoc;
-    case Route: return &RideRecord::route;
-    case Weather: return &RideRecord::weather;
-    case User1: return &RideRecord::user1;
-    case User2: return &RideRecord::user2;
-  }
-  return &RideRecord::bike;
-}
-
 void SetRideAllocationLimit(long count) { allocationsLeft = count < 0 ? -1 : count; }
 
 void EncodeRide(const RideRecord& ride, uint8_t out[kRideFileRecordSize]) {
@@ -225,11 +212,11 @@ void LoadRides() {
   if (!ReadRideFile()) ReportOutOfMemory();
 }
 
-bool ReadRideFile() {
+bool ReadRideFile(const FileView* view) {
   FreeAllRides();
-  if (!PlatformFileExists(kRideFileName)) return true;
+  if (!PlatformFileExists(kRideFileName, view)) return true;
 
-  InputFile file(kRideFileName);
+  InputFile file(kRideFileName, view);
   static uint8_t chunk[kRecordsPerChunk * kRideFileRecordSize];
   bool outOfMemory = false;
   for (size_t got = sizeof chunk; got == sizeof chunk && !outOfMemory;) {

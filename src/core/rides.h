@@ -31,7 +31,18 @@ struct RideRecord {
 };
 
 // The field of a ride that holds its item number in the list `kind`.
-uint8_t RideRecord::*ItemFieldOf(ListKind kind);
+constexpr uint8_t RideRecord::*ItemFieldOf(ListKind kind) {
+  switch (kind) {
+    case Bike: return &RideRecord::bike;
+    case Start: return &RideRecord::startLoc;
+    case Finish: return &RideRecord::finishLoc;
+    case Route: return &RideRecord::route;
+    case Weather: return &RideRecord::weather;
+    case User1: return &RideRecord::user1;
+    case User2: return &RideRecord::user2;
+  }
+  return &RideRecord::bike;
+}
 inline uint8_t& ItemNumberOf(RideRecord& ride, ListKind kind) { return ride.*ItemFieldOf(kind); }
 inline uint8_t ItemNumberOf(const RideRecord& ride, ListKind kind) { return ride.*ItemFieldOf(kind); }
 
@@ -68,11 +79,13 @@ void LoadRides();
 void SaveRides();
 
 class ReplacementFile;
+struct FileView;
 // The parts of LoadRides and SaveRides that the command line shares (see
 // journal.h). Builds the chain from the ride file, currentRide on the first
 // ride; false when memory ran out or the file holds more than kMostRides, and
 // the rides that fitted form the chain, currentRide on the last of them.
-bool ReadRideFile();
+// Through `view`, if given (see journal.h).
+bool ReadRideFile(const FileView* view = nullptr);
 // Writes every ride of the chain.
 void WriteRideFile(ReplacementFile& file);
 extern const char* const kOutOfMemoryText;  // the two notices of a load that ran out of memory

@@ -2,8 +2,13 @@
 //
 // Names are matched without regard to case, so an existing VELOMAR.DAT is the
 // file that "Velomar.dat" names, and it keeps its own spelling when rewritten.
-// A symbolic link stays a link: writing and erasing act on the file it names.
-// A file the program could not open for writing (read-only) is not replaced.
+// A plain name is a data file of the data folder, the current directory. A
+// data file that is a symbolic link stays a link, and writing and erasing act
+// on the file it names, but only while that file is in the data folder itself:
+// a link that leads out of it is refused (the folder is what a rider links).
+// A path with a '/' is a file the user named (an export), whose links are
+// followed wherever they lead. A file nobody may write (read-only) is not
+// replaced, by root neither.
 // Files are read sequentially and written only whole: a replacement is built in
 // a temporary file beside the old one, synced, and renamed over it, so a crash,
 // a kill or a full disk leaves either the old file or the new one, never a part.
@@ -14,11 +19,23 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace velomar {
+
+// How a reader that must not write sees the files while a change of several
+// files is pending (ViewAsRecovered in file_change.h makes one): each file the
+// change replaces is read from its new content, each it erases is not there.
+// A reader without a view sees the files as they are.
+struct FileView {
+  struct Redirect {
+    std::string name;  // the data file, as the change names it (matched without regard to case)
+    std::string path;  // where its new content is; empty: the change erases it
+  };
+  std::vector<Redirect> redirects;
+  std::string warning;  // a record the view passed over, in one line; empty when none
+};
 
 // The name under which a file matching `name` without regard to case exists in
 // the current directory; empty when there is none. An exact spelling wins; among
@@ -27,13 +44,15 @@ namespace velomar {
 std::string FindFileName(const std::string& name);
 // True when the name matches a file that can be opened; a link whose file is
 // gone does not count (the first write creates that file). Anything there that
-// is not a regular file counts too, so that reading it is refused.
-bool PlatformFileExists(const std::string& name);
+// is not a regular file, and a link out of the data folder, counts too, so
+// that reading it is refused.
+bool PlatformFileExists(const std::string& name, const FileView* view = nullptr);
 
 // Sequential reading of a whole file.
 class InputFile {
  public:
-  explicit InputFile(const std::string& name);  // the name as FindFileName resolves it
+  // The name as FindFileName resolves it, seen through `view` if there is one.
+  explicit InputFile(const std::string& name, const FileView* view = nullptr);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -81,6 +100,8 @@ class ReplacementFile {
   std::string target_;     // where it is written: name_, or the file a link of that name points to
   std::string directory_;  // the directory of target_, which holds the temporary file
   std::string tempName_;   // the temporary file beside target_
+  uint64_t written_ = 0;   // the new content's length and CRC-32, for the change record
+  uint32_t crc_ = 0;
   unsigned char buffer_[1 << 16];
   size_t used_ = 0;
 };
@@ -94,57 +115,7 @@ void EraseFile(const std::string& name);
 // backup already holding exactly the same bytes is reused. Returns its name.
 std::string KeepBackupCopy(const std::string& name);
 
-// Several files replaced or erased as one change (the ride file and list files
-// whose item numbers belong together). After a crash, a kill or a power cut at
-// any moment the files are all old or all new, as the next writer's
-// RecoverFileChange leaves them; a failure found before anything is replaced
-// (a read-only file, a full disk) replaces nothing.
-//
-// Every new file is written into its temporary file and synced first. Then an
-// intent record naming each rename and erasure is put in place atomically
-// (kChangeRecordName in the working directory); after it the renames and
-// erasures are carried out, their directories synced, and the record removed.
-class FileChange {
- public:
-  FileChange() = default;
-  ~FileChange();  // without Commit: nothing replaced, the temporary files removed
-  FileChange(const FileChange&) = delete;
-  FileChange& operator=(const FileChange&) = delete;
-
-  // The new content of `name`, written like a ReplacementFile; not Committed by the caller.
-  ReplacementFile& Replace(const std::string& name);
-  // Removes the file matching `name` with the change; nothing when there is none.
-  void Erase(const std::string& name);
-  void Commit();
-
- private:
-  std::vector<std::unique_ptr<ReplacementFile>> files_;
-  std::vector<std::string> erasures_;      // write targets
-  std::vector<std::string> erasureNames_;  // as the directory spells them, for reports
-};
-
-extern const char* const kChangeRecordName;  // ".Velomar.change"
-
-// For the next writer, before anything is read: carries out a change whose
-// intent record is there (its temporary files are complete) and removes the
-// temporary files of killed processes that no record names, beside each of
-// `names` (through links) and in the working directory.
-void RecoverFileChange(const std::vector<std::string>& names);
-
-// For a reader that must not write: while on, InputFile and PlatformFileExists
-// see the files as RecoverFileChange would leave them, without touching any.
-void ViewFilesAsRecovered(bool on);
-
-// Identity of what the names hold now (file, size and times of each, and of a
-// pending intent record): equal before and after reading means no writer
-// replaced any of them meanwhile.
-std::string FilesState(const std::vector<std::string>& names);
-
 // Tests: called with each temporary file's descriptor as soon as it is created.
 void SetTemporaryFileHook(void (*hook)(int fd));
-// Tests: called at each step of a FileChange's Commit of several files: 0 when
-// every new file is synced, 1 when the intent record is in place, 1 + k after
-// its k-th rename or erasure, and once more when the record is gone.
-void SetFileChangeHook(void (*hook)(int step));
 
 }  // namespace velomar

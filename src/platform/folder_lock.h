@@ -5,7 +5,9 @@
 //
 // The lock is flock() on the folder itself, never a lock file: nothing is left
 // behind to clear up after a crash or a kill: the system drops the lock with
-// the process.
+// the process. It is taken on the folder as the system resolves the path, so
+// every path to one folder (through links or not) meets the same lock; the
+// data files may not link out of the folder, where the lock would not reach.
 #pragma once
 #include <string>
 

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "base/program_exit.h"
+#include "platform/files_internal.h"
 
 namespace velomar {
 
@@ -48,35 +49,25 @@ int UsableCores() {
 }
 
 std::string ReadRegularFile(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat sees what it is.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw RunTimeError("opening", path, std::strerror(errno));
+  struct Descriptor {
+    int fd;
+    ~Descriptor() { close(fd); }
+  } file{OpenRegularFile(path, path, "opening", false, false)};
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int error = errno;
-    close(fd);
-    throw RunTimeError("reading", path, std::strerror(error));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    throw RunTimeError("reading", path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
-  }
+  if (fstat(file.fd, &st) != 0) throw RunTimeError("reading", path, std::strerror(errno));
   std::string bytes;
   bytes.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   for (;;) {
     if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    const ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      throw RunTimeError("reading", path, std::strerror(error));
+      throw RunTimeError("reading", path, std::strerror(errno));
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fd);
   bytes.resize(got);
   return bytes;
 }

@@ -21,9 +21,10 @@ bool LocalDateOf(double utcSeconds, SystemDate& date);
 // The cores this process may run on (its CPU affinity, as taskset sets it), at least 1.
 int UsableCores();
 
-// The whole content of a regular file (through symbolic links). A folder, a
-// FIFO or a device is refused rather than read: a FIFO would wait forever and
-// a device could return bytes without end. Throws RunTimeError.
+// The whole content of a regular file (through symbolic links, wherever they
+// lead: the user named it). A folder, a FIFO or a device is refused as a data
+// file is, rather than read: a FIFO would wait forever and a device could
+// return bytes without end. Throws RunTimeError.
 std::string ReadRegularFile(const std::string& path);
 
 }  // namespace velomar

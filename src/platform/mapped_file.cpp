@@ -9,22 +9,18 @@
 #include <cstring>
 
 #include "base/program_exit.h"
+#include "platform/files_internal.h"
 
 namespace velomar {
 
 MappedFile::MappedFile(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat sees what it is.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw RunTimeError("opening", path, std::strerror(errno));
+  // Opened as every file is read, refused in the same words.
+  const int fd = OpenRegularFile(path, path, "opening", false, false);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     const int error = errno;
     close(fd);
     throw RunTimeError("reading", path, std::strerror(error));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    throw RunTimeError("reading", path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
   }
   size_ = static_cast<size_t>(st.st_size);
   if (size_ > 0) {

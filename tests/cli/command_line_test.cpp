@@ -65,6 +65,9 @@ TEST(ParseCommandLine, AcceptsEachCommandWithItsOptions) {
                 c.to == "12/31/16";
        }},
       {"summary --by user2", [](const CommandLine& c) { return c.groupList == User2; }},
+      {"recover", [](const CommandLine& c) { return c.command == Command::Recover && !c.discard; }},
+      {"--dir j recover --discard",
+       [](const CommandLine& c) { return c.command == Command::Recover && c.discard && c.dir == "j"; }},
       // The two settings, as typed: they are checked beside the environment and the config file.
       {"", [](const CommandLine& c) { return !c.units && !c.dates; }},
       {"--units km --dates dmy", [](const CommandLine& c) { return c.units == "km" && c.dates == "dmy"; }},
@@ -111,6 +114,8 @@ TEST(ParseCommandLine, RefusesBadUsageWithOneLineNamingTheFault) {
       {"export --dates dmy", "--dates"},
       {"--units", "--units"},
       {"export import", "import"},
+      {"recover --force", "--force"},
+      {"recover now", "now"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.args);
@@ -129,6 +134,8 @@ TEST(UsageText, NamesEveryCommandAndOption) {
   for (const char* word : {"import",
                            "export",
                            "summary",
+                           "recover",
+                           "--discard",
                            "--dir",
                            "VELOMAR_DIR",
                            "--units km|miles",

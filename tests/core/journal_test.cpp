@@ -21,7 +21,7 @@
 
 #include "base/program_exit.h"
 #include "core/app.h"
-#include "platform/files.h"
+#include "platform/file_change.h"
 #include "rides/ride_fixtures.h"
 
 namespace velomar {
@@ -239,9 +239,10 @@ TEST_F(JournalTest, ARecordLeftBehindIsCarriedOutAtTheNextStartOfTheMenuProgram)
 }
 
 // While a change waits to be finished, a save of another file does not take
-// the change's temporary files for leftovers; a damaged record is reported,
-// never guessed at.
-TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsReported) {
+// the change's temporary files for leftovers; a damaged record is never
+// guessed at: it is set aside under a name that says so, with a warning, and
+// the folder is usable again.
+TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsSetAside) {
   DeleteBeta();
   const std::string newList = ListBytes(ListOf(Bike));
   ASSERT_TRUE(SaveStoppedAtStep(1));
@@ -249,7 +250,7 @@ TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsReported
   SaveRides();  // another writer's single save, as before recovery
   SaveList("Bike.VM", ListOf(Bike).items, ListOf(Bike).listCount);
   EXPECT_EQ(LeftOvers(), 3u);  // the record and the change's two temporary files
-  RecoverInterruptedChange();
+  EXPECT_EQ(RecoverInterruptedChange(), "");
   EXPECT_EQ(ReadFile("Bike.VM"), newList);
   EXPECT_EQ(LeftOvers(), 0u);
 
@@ -257,36 +258,55 @@ TEST_F(JournalTest, APendingChangeKeepsItsTemporaryFilesAndADamagedOneIsReported
   for (const std::string& damaged :
        {record.substr(0, record.size() - 4), std::string("Velomar change 1\nmove a b\nend\n"),
         std::string("Velomar change 1\nerase %G1\nend\n")}) {
+    SCOPED_TRACE(damaged);
     WriteFile(kChangeRecordName, damaged);
-    try {
-      RecoverInterruptedChange();
-      ADD_FAILURE() << "recovered from: " << damaged;
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.file, kChangeRecordName);
-      EXPECT_EQ(e.reason, "damaged change record");
-    }
-    fs::remove(dir / kChangeRecordName);
+    EXPECT_EQ(RecoverInterruptedChange(), ".Velomar.change is damaged: set aside as Velomar.change.refused");
+    EXPECT_EQ(ReadFile("Velomar.change.refused"), damaged);
+    fs::remove(dir / "Velomar.change.refused");
     EXPECT_EQ(Snapshot(dir), before);
+    SaveListsAndRides({Bike});
   }
 }
 
-// A journal linked from a folder whose name has blanks and a per cent sign:
-// the record names the linked file, and recovery renames into that folder.
+// A folder or a FIFO in the place of a file of the change stops its recovery
+// before any step, rather than half-way through it.
+TEST_F(JournalTest, AChangeIsNotFinishedHalfWayWhenAFileIsNoFile) {
+  DeleteBeta();
+  ASSERT_TRUE(SaveStoppedAtStep(1));
+  fs::remove(dir / "Velomar.dat");
+  fs::create_directory(dir / "Velomar.dat");
+  const auto before = Snapshot(dir);
+  try {
+    RecoverInterruptedChange();
+    ADD_FAILURE() << "recovered";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.file, "Velomar.dat");
+    EXPECT_EQ(e.reason, "Is a directory");
+  }
+  EXPECT_EQ(Snapshot(dir), before);
+  EXPECT_EQ(ReadFile("Bike.VM"), oldList);
+}
+
+// A journal linked to files of its own folder whose names have blanks and a
+// per cent sign: the record names the journal's files, and recovery renames
+// onto the files the links name.
 TEST_F(JournalTest, AChangeOfLinkedFilesIsCarriedOutWhereTheLinksPoint) {
-  fs::create_directory(dir / "my rides 100%");
-  fs::rename(dir / "Velomar.dat", dir / "my rides 100%" / "journal.dat");
-  fs::create_symlink("my rides 100%/journal.dat", dir / "Velomar.dat");
+  fs::rename(dir / "Velomar.dat", dir / "my rides 100%.dat");
+  fs::create_symlink("my rides 100%.dat", dir / "Velomar.dat");
+  fs::rename(dir / "Bike.VM", dir / "bikes");
+  fs::create_symlink("../" + dir.filename().string() + "/bikes", dir / "Bike.VM");
   DeleteBeta();
   const std::string newRides = ChainBytes();
   ASSERT_TRUE(SaveStoppedAtStep(1));
-  EXPECT_NE(ReadFile(kChangeRecordName).find("my%20rides%20100%25/.journal.dat."), std::string::npos)
-      << ReadFile(kChangeRecordName);
-  RecoverInterruptedChange();
+  const std::string record = ReadFile(kChangeRecordName);
+  EXPECT_NE(record.find(" Velomar.dat "), std::string::npos) << record;
+  EXPECT_NE(record.find(" Bike.VM "), std::string::npos) << record;
+  EXPECT_EQ(RecoverInterruptedChange(), "");
   EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
-  EXPECT_TRUE(ReadFile("my rides 100%/journal.dat") == newRides);
-  EXPECT_EQ(ReadFile("Bike.VM"), ListBytes(ListOf(Bike)));
+  EXPECT_TRUE(fs::is_symlink(dir / "Bike.VM"));
+  EXPECT_TRUE(ReadFile("my rides 100%.dat") == newRides);
+  EXPECT_EQ(ReadFile("bikes"), ListBytes(ListOf(Bike)));
   EXPECT_EQ(LeftOvers(), 0u);
-  for (const auto& e : fs::directory_iterator(dir / "my rides 100%")) EXPECT_EQ(e.path().filename(), "journal.dat");
 }
 
 // Bikes Trek and Cube; rides 1 and 3 were saved without a bike, so they hold

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "core/journal.h"
-#include "platform/files.h"
+#include "platform/file_change.h"
 
 namespace velomar {
 

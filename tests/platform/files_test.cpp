@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/program_exit.h"
@@ -146,16 +147,19 @@ TEST_F(FilesTest, BackupCopiesTakeAFreeNameAndReuseAnIdenticalOne) {
   EXPECT_EQ(KeepBackupCopy("Finishes.VM"), "Finishes.bak");
 }
 
-// A journal kept elsewhere and linked into the working directory stays linked:
-// saves land in the file the link names, never in a plain file put in its place.
-TEST_F(FilesTest, ALinkedFileIsWrittenWhereTheLinkPoints) {
+// A data file linked to another file of the folder stays linked: saves land in
+// the file the link names, never in a plain file put in its place.
+TEST_F(FilesTest, ALinkedFileIsWrittenWhereTheLinkPointsInTheFolder) {
   namespace fs = std::filesystem;
   fs::create_directory(dir / "elsewhere");
-  WriteFile("elsewhere/rides.dat", "old");
-  fs::create_symlink("elsewhere/rides.dat", dir / "VELOMAR.DAT");
+  WriteFile("rides.dat", "old");
+  fs::create_symlink("rides.dat", dir / "VELOMAR.DAT");
   fs::create_symlink("../Routes.real", dir / "elsewhere" / "routes.link");
-  fs::create_symlink("elsewhere/routes.link", dir / "Routes.VM");  // a chain of two links
+  fs::create_symlink("elsewhere/routes.link", dir / "Routes.VM");  // a chain of two links, back into the folder
   WriteFile("Routes.real", "a\r\n");
+  // The folder by another path: its own name seen from its parent, and absolute.
+  fs::create_symlink("../" + dir.filename().string() + "/starts.real", dir / "Starts.VM");
+  fs::create_symlink(dir / "weather.real", dir / "Weather.VM");
 
   EXPECT_TRUE(PlatformFileExists("Velomar.dat"));
   {
@@ -165,21 +169,28 @@ TEST_F(FilesTest, ALinkedFileIsWrittenWhereTheLinkPoints) {
     f.Commit();
   }
   EXPECT_TRUE(fs::is_symlink(dir / "VELOMAR.DAT"));
-  EXPECT_EQ(ReadFile("elsewhere/rides.dat"), "new");
-  {
-    ReplacementFile f("routes.vm");
+  EXPECT_EQ(ReadFile("rides.dat"), "new");
+  for (const char* name : {"routes.vm", "Starts.VM", "Weather.VM"}) {
+    ReplacementFile f(name);
     f.Write("b\r\n");
     f.Commit();
   }
   EXPECT_TRUE(fs::is_symlink(dir / "Routes.VM"));
   EXPECT_TRUE(fs::is_symlink(dir / "elsewhere" / "routes.link"));
   EXPECT_EQ(ReadFile("Routes.real"), "b\r\n");
+  EXPECT_EQ(ReadFile("starts.real"), "b\r\n");
+  EXPECT_EQ(ReadFile("weather.real"), "b\r\n");
+  {
+    InputFile in("starts.vm");
+    char buf[8];
+    EXPECT_EQ(in.Read(buf, sizeof buf), 3u);
+  }
 
   // Erasing removes the journal and keeps the link; the link then names no file,
   // and the next save creates the file where it points.
   EraseFile("velomar.dat");
   EXPECT_TRUE(fs::is_symlink(dir / "VELOMAR.DAT"));
-  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "rides.dat"));
+  EXPECT_FALSE(fs::exists(dir / "rides.dat"));
   EXPECT_FALSE(PlatformFileExists("Velomar.dat"));
   EraseFile("velomar.dat");  // nothing left to erase
   {
@@ -188,7 +199,7 @@ TEST_F(FilesTest, ALinkedFileIsWrittenWhereTheLinkPoints) {
     f.Commit();
   }
   EXPECT_TRUE(fs::is_symlink(dir / "VELOMAR.DAT"));
-  EXPECT_EQ(ReadFile("elsewhere/rides.dat"), "again");
+  EXPECT_EQ(ReadFile("rides.dat"), "again");
 
   // No temporary file is left in either directory.
   for (const fs::path& d : {dir, dir / "elsewhere"})
@@ -205,24 +216,80 @@ TEST_F(FilesTest, ALinkedFileIsWrittenWhereTheLinkPoints) {
   }
 }
 
+// A data file linked out of the folder (into a folder of its own, beside it,
+// anywhere) is neither read, nor written, nor erased, nor copied: the folder
+// lock covers this folder only. The rider is told to link the folder.
+TEST_F(FilesTest, ALinkOutOfTheFolderIsRefused) {
+  namespace fs = std::filesystem;
+  const fs::path outside = dir.string() + "-outside";
+  fs::create_directories(outside);
+  fs::create_directory(dir / "sub");
+  std::FILE* f = std::fopen((outside / "rides.dat").c_str(), "w");
+  std::fputs("outside", f);
+  std::fclose(f);
+  WriteFile("sub/rides.dat", "sub");
+  const struct {
+    const char* what;
+    fs::path link;
+  } cases[] = {
+      {"a folder inside", "sub/rides.dat"},
+      {"a folder beside", "../" + outside.filename().string() + "/rides.dat"},
+      {"an absolute path", outside / "rides.dat"},
+      {"a file not there yet", outside / "new.dat"},
+      {"a link through a folder inside", "sub/../sub/rides.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "Velomar.dat");
+    fs::create_symlink(c.link, dir / "Velomar.dat");
+    EXPECT_TRUE(PlatformFileExists("Velomar.dat")) << "a reader must be told, not find no rides";
+    const std::function<void()> attempts[] = {
+        [] { InputFile in("Velomar.dat"); },
+        [] {
+          ReplacementFile out("velomar.dat");
+          out.Write("x");
+          out.Commit();
+        },
+        [] { EraseFile("Velomar.dat"); },
+        [] { KeepBackupCopy("Velomar.dat"); },
+    };
+    for (const auto& attempt : attempts) {
+      try {
+        attempt();
+        ADD_FAILURE() << "followed the link";
+      } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.file, "Velomar.dat");
+        EXPECT_NE(e.reason.find("link the folder instead"), std::string::npos) << e.reason;
+      }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
+  }
+  EXPECT_EQ(ReadFile(outside / "rides.dat"), "outside");
+  EXPECT_EQ(ReadFile("sub/rides.dat"), "sub");
+  EXPECT_FALSE(fs::exists(outside / "new.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 1);
+  EXPECT_EQ(EntryCount(), 2u);  // the link and sub: no temporary file, no backup copy
+  fs::remove_all(outside);
+}
+
 // The ride chain through a linked ride file: loaded, saved, emptied, saved again.
 TEST_F(FilesTest, TheRideFileThroughALink) {
   namespace fs = std::filesystem;
-  fs::create_directory(dir / "journal");
-  fs::create_symlink("journal/all.dat", dir / "Velomar.dat");
+  fs::create_symlink("all.dat", dir / "Velomar.dat");
   LoadRides();  // the link names no file yet: no rides
   EXPECT_EQ(firstRide, nullptr);
   NewRide();
   InsertRideByDate();
   SaveRides();
   EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
-  EXPECT_EQ(ReadFile("journal/all.dat").size(), kRideFileRecordSize);
+  EXPECT_EQ(ReadFile("all.dat").size(), kRideFileRecordSize);
   LoadRides();
   ASSERT_NE(firstRide, nullptr);
   DeleteCurrentRide();
   SaveRides();
   EXPECT_TRUE(fs::is_symlink(dir / "Velomar.dat"));
-  EXPECT_TRUE(fs::is_empty(dir / "journal"));
+  EXPECT_FALSE(fs::exists(dir / "all.dat"));
   FreeAllRides();
 }
 
@@ -272,6 +339,49 @@ TEST_F(FilesTest, AReadOnlyFileIsNeitherReplacedNorErased) {
   EXPECT_EQ(ReadFile("Velomar.dat"), "kept");
   EXPECT_EQ(ReadFile("Bike.VM"), "kept\r\n");
   EXPECT_EQ(EntryCount(), 2u);
+}
+
+// Root passes every permission check, but a file nobody may write was still
+// made read-only by its rider: as root too it is neither replaced nor erased.
+// A file someone may write is root's to write.
+TEST_F(FilesTest, AFileNobodyMayWriteIsReadOnlyForEveryone) {
+  const struct {
+    std::filesystem::perms mode;
+    bool refused;
+  } cases[] = {
+      {std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+       true},
+      {std::filesystem::perms::none, true},
+      {std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    WriteFile("Bike.VM", "kept\r\n");
+    WriteFile("Velomar.dat", "kept");
+    std::filesystem::permissions(dir / "Bike.VM", c.mode);
+    std::filesystem::permissions(dir / "Velomar.dat", c.mode);
+    int refused = 0;
+    try {
+      ReplacementFile f("Bike.VM");
+      f.Write("new\r\n");
+      f.Commit();
+    } catch (const RunTimeError& e) {
+      refused += e.operation == "writing" && e.reason == "Permission denied";
+    }
+    try {
+      EraseFile("Velomar.dat");
+    } catch (const RunTimeError& e) {
+      refused += e.operation == "erasing" && e.reason == "Permission denied";
+    }
+    EXPECT_EQ(refused, c.refused ? 2 : 0);
+    if (c.refused) {
+      EXPECT_EQ(ReadFile("Bike.VM"), "kept\r\n");
+      EXPECT_EQ(ReadFile("Velomar.dat"), "kept");
+    }
+    for (const char* n : {"Bike.VM", "Velomar.dat"})
+      if (std::filesystem::exists(dir / n)) std::filesystem::permissions(dir / n, std::filesystem::perms::owner_all);
+  }
+  EXPECT_LE(EntryCount(), 2u);
 }
 
 // A save cut short by a kill leaves its temporary file behind; the next save of

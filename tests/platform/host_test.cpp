@@ -41,6 +41,31 @@ TEST_F(HostTest, ReadsOnlyRegularFiles) {
   }
 }
 
+// A file named on the command line is refused in the words a data file is.
+TEST_F(HostTest, RefusesInTheWordsOfTheDataFiles) {
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  const struct {
+    std::string name;
+    const char* reason;
+  } cases[] = {
+      {dir + "/fifo", "Not a regular file"},
+      {"/dev/zero", "Not a regular file"},
+      {dir, "Is a directory"},
+      {dir + "/missing", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ReadRegularFile(c.name);
+      ADD_FAILURE() << "read";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.operation, "opening");
+      EXPECT_EQ(e.file, c.name);
+      EXPECT_EQ(e.reason, c.reason);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace velomar

@@ -54,7 +54,7 @@ void MakeMarkedRides(long count) {
   if (ridesMade == count) return;
   FreeAllRides();
   const char* values[] = {"", "Cannondale Touring", "Home", "Lake Shore Park", "River Road", "Sunny", "Solo", "Flat"};
-  for (int kind = Bike; kind <= User2; ++kind) SetList(static_cast<ListKind>(kind), values[kind]);
+  for (const ListKind kind : kAllLists) SetList(kind, values[kind]);
   for (long n = 0; n < count; ++n) {
     RideRecord* ride = AllocateRide();
     *ride = RideRecord{};

@@ -64,8 +64,8 @@ void SetUpProgram() {
   InitPromptSettings();
   std::filesystem::current_path(MakeScratchFolder("velomar-bench"));
   SetListFileNames();
-  for (int kind = Bike; kind <= User2; ++kind) {
-    AttributeList& list = ListOf(static_cast<ListKind>(kind));
+  for (const ListKind kind : kAllLists) {
+    AttributeList& list = ListOf(kind);
     list.items[0] = "Item";
     list.items[1] = kAddNewOption;
     list.listCount = 2;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/command_line.h"
@@ -18,24 +19,21 @@ namespace velomar {
 
 namespace {
 
-// Standard input or output is not a terminal, or the terminal cannot be used.
-constexpr int kNoTerminalExitCode = 4;
-
 // Started by the command line in the data folder, with the folder's lock held.
 int RunMenuProgram() {
   if (!IsTerminal(kStandardInputFd)) {
     std::fprintf(stderr, "velomar: standard input is not a terminal; start Velomar from a terminal window\n");
-    return kNoTerminalExitCode;
+    return kExitNoTerminal;
   }
   if (!IsTerminal(kStandardOutputFd)) {
     std::fprintf(stderr, "velomar: standard output is not a terminal; start Velomar from a terminal window\n");
-    return kNoTerminalExitCode;
+    return kExitNoTerminal;
   }
   std::string error;
   std::unique_ptr<TerminalConsole> console = TerminalConsole::Open(kStandardInputFd, kStandardOutputFd, {}, &error);
   if (!console) {
     std::fprintf(stderr, "velomar: %s\n", ShownText(error).c_str());
-    return kNoTerminalExitCode;
+    return kExitNoTerminal;
   }
   SetConsole(console.get());
   try {
@@ -43,7 +41,7 @@ int RunMenuProgram() {
     RunMainLoop(kMainMenu);
     ShutDown(ShowClosingScreen);
     console->Restore();
-    return 0;
+    return kExitOk;
   } catch (const ProgramExit& e) {
     console->Restore();
     if (!e.message.empty()) std::printf("\n%s\n", e.message.c_str());
@@ -54,16 +52,16 @@ int RunMenuProgram() {
     // The file and the reason may come from outside: never a raw control byte.
     std::fprintf(stderr, "\nVelomar run-time error while %s \"%s\": %s\n", ShownText(e.operation).c_str(),
                  ShownText(e.file).c_str(), ShownText(e.reason).c_str());
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   } catch (const std::exception& e) {
     console->Restore();
     std::fprintf(stderr, "\nVelomar run-time error: %s\n", ShownText(e.what()).c_str());
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   } catch (...) {
     // Left to the runtime, this would end in abort() with the terminal still ours.
     console->Restore();
     std::fprintf(stderr, "\nVelomar run-time error: an unexpected failure\n");
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   }
 }
 

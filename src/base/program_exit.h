@@ -6,8 +6,8 @@
 
 namespace velomar {
 
-// A planned end with an exit code and a message for standard output
-// (exit codes 1, 2, 10 and 12; 0 after the closing screen).
+// A planned end with an exit code (base/exit_codes.h) and a message for
+// standard output.
 struct ProgramExit {
   int code;
   std::string message;  // printed after the terminal is restored; may be empty
@@ -24,7 +24,5 @@ struct RunTimeError : std::runtime_error {
   std::string file;       // the file or device
   std::string reason;     // the system's reason
 };
-
-constexpr int kRunTimeErrorExitCode = 3;
 
 }  // namespace velomar

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
@@ -85,9 +86,6 @@ namespace {
 
 const char* const kTryHelp = "try velomar --help";
 
-// The seven lists by their option names, in list order.
-const char* const kListOptions[8] = {"", "bike", "start", "finish", "route", "weather", "user1", "user2"};
-
 struct VersionAsked {};
 
 // CLI11 words some reasons over several lines; the user gets the first.
@@ -106,8 +104,8 @@ struct TypedOptions {
 
 CLI::App* AddImportCommand(CLI::App& app, TypedOptions& typed, CommandLine& line) {
   CLI::App* import = app.add_subcommand("import");
-  for (int kind = Bike; kind <= User2; ++kind)
-    import->add_option(std::string("--") + kListOptions[kind], typed.attributes[kind])->type_name("TEXT");
+  for (const ListKind kind : kAllLists)
+    import->add_option(std::string("--") + DescriptorOf(kind).option, typed.attributes[kind])->type_name("TEXT");
   import->add_flag("--dry-run", line.dryRun);
   import->add_flag("--any-sport", line.anySport);
   import->add_option("FILE", line.files)->required();
@@ -124,7 +122,7 @@ CLI::App* AddExportCommand(CLI::App& app, TypedOptions& typed) {
 CLI::App* AddSummaryCommand(CLI::App& app, TypedOptions& typed) {
   CLI::App* summary = app.add_subcommand("summary");
   std::vector<std::string> groupings = {"year", "month"};
-  for (int kind = Bike; kind <= User2; ++kind) groupings.emplace_back(kListOptions[kind]);
+  for (const ListKind kind : kAllLists) groupings.emplace_back(DescriptorOf(kind).option);
   summary->add_option("--by", typed.by)->check(CLI::IsMember(groupings));
   summary->add_option("--from", typed.from)->type_name("DATE");
   summary->add_option("--to", typed.to)->type_name("DATE");
@@ -140,8 +138,8 @@ CLI::App* AddRecoverCommand(CLI::App& app, CommandLine& line) {
 
 void TakeImport(const CLI::App& import, const TypedOptions& typed, CommandLine& line) {
   line.command = Command::Import;
-  for (int kind = Bike; kind <= User2; ++kind)
-    if (import.count(std::string("--") + kListOptions[kind]) > 0) line.attributes[kind] = typed.attributes[kind];
+  for (const ListKind kind : kAllLists)
+    if (import.count(std::string("--") + DescriptorOf(kind).option) > 0) line.attributes[kind] = typed.attributes[kind];
 }
 
 void TakeExport(const CLI::App& exportCommand, const TypedOptions& typed, CommandLine& line) {
@@ -162,8 +160,8 @@ void TakeSummary(const CLI::App& summary, const TypedOptions& typed, CommandLine
     line.grouping = SummaryGrouping::Month;
   } else {
     line.grouping = SummaryGrouping::List;
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (typed.by == kListOptions[kind]) line.groupList = static_cast<ListKind>(kind);
+    for (const ListKind kind : kAllLists)
+      if (typed.by == DescriptorOf(kind).option) line.groupList = kind;
   }
   if (summary.count("--from") > 0) line.from = typed.from;
   if (summary.count("--to") > 0) line.to = typed.to;
@@ -275,7 +273,7 @@ int RunInFolder(CommandLine& line, int (*menuProgram)()) {
     case Command::Export: return ExportCommand(line, streams);
     case Command::Summary: return SummaryCommand(line, streams);
     case Command::Recover: return RecoverCommand(line, streams);
-    default: return 0;
+    default: return kExitOk;
   }
 }
 
@@ -292,11 +290,11 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
   }
   if (line.command == Command::Help) {
     std::fputs(kUsageText, stdout);
-    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitRunTimeError;
   }
   if (line.command == Command::Version) {
     std::printf("%s\n", kProgramTitle);
-    return std::fflush(stdout) == 0 ? 0 : kRunTimeErrorExitCode;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitRunTimeError;
   }
   try {
     displaySettings = ResolveDisplaySettings(GatherSettingSources(line));
@@ -306,14 +304,14 @@ int RunCommandLine(int argc, char** argv, int (*menuProgram)()) {
     return kExitUsage;
   } catch (const RunTimeError& e) {
     ReportRunTimeError(e);
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   } catch (const std::bad_alloc&) {
     // Memory out on a huge file, above all: a run-time error like any other.
     std::fprintf(stderr, "Velomar run-time error: out of memory\n");
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Velomar run-time error: %s\n", ShownText(e.what()).c_str());
-    return kRunTimeErrorExitCode;
+    return kExitRunTimeError;
   }
 }
 

@@ -9,11 +9,6 @@
 
 namespace velomar {
 
-// Exit codes of the commands, by the BSD sysexits convention where it has one.
-constexpr int kExitUsage = 64;        // the command line itself is wrong
-constexpr int kExitDataRefused = 65;  // a file was refused (the others were still imported)
-constexpr int kExitFolderInUse = 75;  // another Velomar writes to the folder
-
 enum class Command { Menu, Help, Version, Import, Export, Summary, Recover };
 
 // What summary groups by: the date or one of the seven lists.

@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/units.h"
 #include "cli/commands.h"
@@ -119,7 +120,7 @@ void ForEachRideInDateOrder(Visit visit) {
 // outside a list are the empty text (not defined).
 template <class Writer>
 void ItemTexts(std::vector<std::string> (&texts)[8]) {
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) {
     const AttributeList& list = attributeLists[kind];
     texts[kind].assign(kListSlots + 1, Writer::Text(""));
     for (int n = 1; n < list.listCount; ++n)
@@ -198,7 +199,7 @@ void WriteRides(std::ostream& out, DistanceUnit unit) {
   // of it, 28 days (no month is shorter). Only the day's digits change there.
   int64_t monthStart = 0, monthFrom = 1, monthTo = 0;
   DayNumber lastDay = -1;
-  const auto item = [&](int kind, uint8_t number) {
+  const auto item = [&](ListKind kind, uint8_t number) {
     return std::string_view(texts[kind][number <= kListSlots ? number : 0]);
   };
   ForEachRideInDateOrder([&](const RideRecord& ride) {
@@ -219,13 +220,7 @@ void WriteRides(std::ostream& out, DistanceUnit unit) {
     row.distance = distances.Of(ride.miles);
     row.hours = ride.hours;
     row.minutes = ride.minutes;
-    row.texts[kBikeText] = item(Bike, ride.bike);
-    row.texts[kStartText] = item(Start, ride.startLoc);
-    row.texts[kFinishText] = item(Finish, ride.finishLoc);
-    row.texts[kRouteText] = item(Route, ride.route);
-    row.texts[kWeatherText] = item(Weather, ride.weather);
-    row.texts[kUser1Text] = item(User1, ride.user1);
-    row.texts[kUser2Text] = item(User2, ride.user2);
+    for (const ListKind kind : kAllLists) row.texts[RideTextOf(kind)] = item(kind, ItemNumberOf(ride, kind));
     row.weight = ride.weight != 0 ? std::optional<int>(ride.weight) : std::nullopt;
     row.pulse = ride.pulse != 0 ? std::optional<int>(ride.pulse) : std::nullopt;
     writer.Add(row);
@@ -271,7 +266,7 @@ int ExportCommand(const CommandLine& line, const CommandStreams& streams) {
   } catch (const std::bad_alloc&) {
     throw RunTimeError("exporting to", line.output ? *line.output : std::string("standard output"), "out of memory");
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace velomar

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
@@ -191,7 +192,7 @@ void ImportRun::PrintAccount() {
 // The attributes named on the command line as the journal's item texts.
 // Throws UsageError for a text the journal cannot store.
 void NamedAttributes(const CommandLine& line, std::optional<std::string> (&named)[8]) {
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) {
     if (!line.attributes[kind] || line.attributes[kind]->empty()) continue;
     named[kind] = ItemTextOf(*line.attributes[kind]);
     if (!named[kind])
@@ -213,7 +214,7 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
     LoadJournal(JournalAccess::Reader, PrintLoadNotice);
   } else {
     if (const std::string warning = RecoverInterruptedChange(); !warning.empty()) PrintLoadNotice(ShownText(warning));
-    for (int kind = Bike; kind <= User2; ++kind) listMissing[kind] = !PlatformFileExists(listFileNames[kind]);
+    for (const ListKind kind : kAllLists) listMissing[kind] = !PlatformFileExists(listFileNames[kind]);
     LoadJournal(JournalAccess::Importer, PrintLoadNotice);
   }
 
@@ -234,11 +235,11 @@ int ImportCommand(const CommandLine& line, const CommandStreams& streams) {
   if (!line.dryRun && store.Stored() > 0) {
     // A storing run leaves the seven list files, as the menu program's first start would.
     std::vector<ListKind> lists;
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (store.ListChanged(kind) || listMissing[kind]) lists.push_back(static_cast<ListKind>(kind));
+    for (const ListKind kind : kAllLists)
+      if (store.ListChanged(kind) || listMissing[kind]) lists.push_back(kind);
     SaveListsAndRides(lists);
   }
-  return run.refused > 0 ? kExitDataRefused : 0;
+  return run.refused > 0 ? kExitDataRefused : kExitOk;
 }
 
 }  // namespace velomar

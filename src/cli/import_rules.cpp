@@ -5,6 +5,7 @@
 
 #include "base/shown_text.h"
 #include "base/units.h"
+#include "exchange/ride_table.h"
 #include "exchange/texts.h"
 #include "platform/host.h"
 
@@ -104,8 +105,8 @@ ImportedRide RideFromExportedValues(int year, int month, int day, double miles, 
   ride.minutes = values.minutes;
   ride.weight = values.weight;
   ride.pulse = values.pulse;
-  for (int kind = Bike; kind <= User2; ++kind) {
-    const std::string& text = texts[kind - 1];
+  for (const ListKind kind : kAllLists) {
+    const std::string& text = texts[RideTextOf(kind)];
     if (text.empty()) continue;
     ride.texts[kind] = ItemTextOf(text);
     if (!ride.texts[kind])
@@ -154,8 +155,7 @@ std::string RideDescription(const ImportedRide& ride) {
 }
 
 std::string AttributeOption(int kind) {
-  static const char* const kOptions[8] = {"", "bike", "start", "finish", "route", "weather", "user1", "user2"};
-  return std::string("--") + kOptions[kind >= Bike && kind <= User2 ? kind : 0];
+  return std::string("--") + (IsListKind(kind) ? DescriptorOf(static_cast<ListKind>(kind)).option : "");
 }
 
 }  // namespace velomar

@@ -386,7 +386,7 @@ std::unique_ptr<OtherJournal> ReadOtherJournal(const std::string& folder, const 
     DecodeRide(reinterpret_cast<const uint8_t*>(bytes.data()) + i * kRideFileRecordSize, journal->rides[i]);
   const std::vector<fs::directory_entry> entries = Entries(folder);
   if (listFileNames[Bike].empty()) SetListFileNames();
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) {
     const std::optional<std::string> file = FileNamed(entries, listFileNames[kind]);
     ReadListBytes(file ? ReadRegularFile(*file) : std::string(), journal->lists[kind]);
   }

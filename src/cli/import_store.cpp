@@ -18,10 +18,8 @@ namespace velomar {
 
 namespace {
 
-const char* const kListNames[8] = {"", "Bike", "Start", "Finish", "Route", "Weather", "User1", "User2"};
-
-RideRefused ListFull(int kind) {
-  return RideRefused{std::string("the ") + kListNames[kind] + " list is full (200 entries)"};
+RideRefused ListFull(ListKind kind) {
+  return RideRefused{std::string("the ") + DescriptorOf(kind).name + " list is full (200 entries)"};
 }
 
 // Every stored field of a ride, with each attribute as the number of the
@@ -80,27 +78,13 @@ struct PendingRides {
 
 // The seven item numbers, by ListKind, in one go (a table holds millions of rows).
 void SetItems(RideRecord& ride, const uint8_t (&items)[8]) {
-  ride.bike = items[Bike];
-  ride.startLoc = items[Start];
-  ride.finishLoc = items[Finish];
-  ride.route = items[Route];
-  ride.weather = items[Weather];
-  ride.user1 = items[User1];
-  ride.user2 = items[User2];
+  for (const ListKind kind : kAllLists) ItemNumberOf(ride, kind) = items[kind];
 }
 
 // An attribute left 0 (not defined) gets the number of its list's entry.
 void NotDefinedAsEntry(RideRecord& ride, const uint8_t (&entry)[8]) {
-  const auto fill = [&](uint8_t& item, ListKind kind) {
-    if (item == 0) item = entry[kind];
-  };
-  fill(ride.bike, Bike);
-  fill(ride.startLoc, Start);
-  fill(ride.finishLoc, Finish);
-  fill(ride.route, Route);
-  fill(ride.weather, Weather);
-  fill(ride.user1, User1);
-  fill(ride.user2, User2);
+  for (const ListKind kind : kAllLists)
+    if (uint8_t& item = ItemNumberOf(ride, kind); item == 0) item = entry[kind];
 }
 
 // Links a ride into the chain at its date. Rides mostly come in date order,
@@ -133,7 +117,7 @@ class ImportStore::FullIndex {
 
   // After the lists changed: each item number's first item of the same text.
   void Refresh() {
-    for (int kind = Bike; kind <= User2; ++kind) {
+    for (const ListKind kind : kAllLists) {
       const AttributeList& list = attributeLists[kind];
       uint8_t* canon = canon_[kind];
       std::memset(canon, 0, 256);
@@ -151,8 +135,7 @@ class ImportStore::FullIndex {
     k.miles = r.miles;
     k.hours = r.hours;
     k.minutes = r.minutes;
-    for (int kind = Bike; kind <= User2; ++kind)
-      k.items[kind] = canon_[kind][ItemNumberOf(r, static_cast<ListKind>(kind))];
+    for (const ListKind kind : kAllLists) k.items[kind] = canon_[kind][ItemNumberOf(r, kind)];
     k.weight = r.weight;
     k.pulse = r.pulse;
     return k;
@@ -187,8 +170,8 @@ class ImportStore::FullIndex {
     if (r.rideDate != k.date || !(r.miles == k.miles) || r.hours != k.hours || r.minutes != k.minutes ||
         r.weight != k.weight || r.pulse != k.pulse)
       return false;
-    for (int kind = Bike; kind <= User2; ++kind)
-      if (canon_[kind][ItemNumberOf(r, static_cast<ListKind>(kind))] != k.items[kind]) return false;
+    for (const ListKind kind : kAllLists)
+      if (canon_[kind][ItemNumberOf(r, kind)] != k.items[kind]) return false;
     return true;
   }
 
@@ -226,7 +209,7 @@ class ImportStore::Batch {
  public:
   explicit Batch(ImportStore& store) : store_(store) {
     if (firstRide != nullptr) index_ = &store.Full();
-    for (int kind = Bike; kind <= User2; ++kind) firstNew_[kind] = attributeLists[kind].listCount;
+    for (const ListKind kind : kAllLists) firstNew_[kind] = attributeLists[kind].listCount;
   }
   ~Batch() {
     pending_.Release();
@@ -237,7 +220,7 @@ class ImportStore::Batch {
 
   // The number an item text (code page 437) has, or will have once the
   // source is stored; 0 for none. Throws RideRefused when the list is full.
-  uint8_t ItemFor(int kind, const std::string& text) {
+  uint8_t ItemFor(ListKind kind, const std::string& text) {
     if (text.empty() || text == kAddNewOption) return 0;
     if (const int existing = ExistingItem(attributeLists[kind], text); existing != 0)
       return static_cast<uint8_t>(existing);
@@ -277,8 +260,8 @@ class ImportStore::Batch {
 
   SourceCount Commit() {
     uint8_t entry[8] = {};
-    for (int kind = Bike; kind <= User2; ++kind) {
-      for (const std::string& text : new_[kind]) AddItemBeforeEntry(static_cast<ListKind>(kind), text, nullptr);
+    for (const ListKind kind : kAllLists) {
+      for (const std::string& text : new_[kind]) AddItemBeforeEntry(kind, text, nullptr);
       if (!new_[kind].empty()) store_.listsChanged_[kind] = true;
       entry[kind] = attributeLists[kind].listCount;
     }
@@ -304,7 +287,7 @@ class ImportStore::Batch {
 };
 
 ImportStore::ImportStore(const std::optional<std::string> (&named)[8], int threads) : threads_(threads) {
-  for (int kind = Bike; kind <= User2; ++kind) named_[kind] = named[kind];
+  for (const ListKind kind : kAllLists) named_[kind] = named[kind];
 }
 
 ImportStore::~ImportStore() = default;
@@ -332,7 +315,7 @@ namespace {
 
 // Every new item a file's rides need must fit before the first is added.
 void CheckListsHaveRoom(const std::vector<const ImportedRide*>& rides) {
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) {
     const AttributeList& list = attributeLists[kind];
     std::vector<std::string> added;
     for (const ImportedRide* ride : rides) {
@@ -356,18 +339,17 @@ RideRecord* StoreRide(const ImportedRide& ride, bool listsChanged[8]) {
   record->minutes = ride.minutes;
   record->weight = ride.weight;
   record->pulse = ride.pulse;
-  for (int kind = Bike; kind <= User2; ++kind) {
-    const auto listKind = static_cast<ListKind>(kind);
+  for (const ListKind kind : kAllLists) {
     AttributeList& list = attributeLists[kind];
     int item = list.listCount;
     if (const std::optional<std::string>& text = ride.texts[kind]; text && !text->empty() && *text != kAddNewOption) {
       item = ExistingItem(list, *text);
       if (item == 0) {
-        item = AddItemBeforeEntry(listKind, *text, record);
+        item = AddItemBeforeEntry(kind, *text, record);
         listsChanged[kind] = true;
       }
     }
-    ItemNumberOf(*record, listKind) = static_cast<uint8_t>(item);
+    ItemNumberOf(*record, kind) = static_cast<uint8_t>(item);
   }
   LinkByDate(record);
   return record;
@@ -382,7 +364,7 @@ void ImportStore::StoreRecorded(std::vector<ImportedRide>& rides, std::vector<bo
   std::unordered_set<RideKey, RideKeyHash> ofThisFile;
   for (size_t i = 0; i < rides.size(); ++i) {
     ImportedRide& ride = rides[i];
-    for (int kind = Bike; kind <= User2; ++kind)
+    for (const ListKind kind : kAllLists)
       if (named_[kind]) ride.texts[kind] = named_[kind];
     const RideKey key = KeyOf(ride);
     if (keys.keys.contains(key) || !ofThisFile.insert(key).second) continue;
@@ -393,7 +375,7 @@ void ImportStore::StoreRecorded(std::vector<ImportedRide>& rides, std::vector<bo
   bool changed[8] = {};
   for (const ImportedRide* ride : fresh) Stored(StoreRide(*ride, changed));
   bool any = false;
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) {
     listsChanged_[kind] = listsChanged_[kind] || changed[kind];
     any = any || changed[kind];
   }
@@ -498,7 +480,7 @@ constexpr size_t kPieceBytes = 256 * 1024;
 class ImportStore::TableStore {
  public:
   explicit TableStore(ImportStore& store) : store_(store), batch_(store) {
-    for (int kind = Bike; kind <= User2; ++kind)
+    for (const ListKind kind : kAllLists)
       if (store.named_[kind]) namedItem_[kind] = batch_.ItemFor(kind, *store.named_[kind]);
   }
 
@@ -527,14 +509,14 @@ class ImportStore::TableStore {
 
   void Add(const ExportedValues& values, const std::string_view* texts, int row) {
     uint8_t items[8] = {};
-    for (int kind = Bike; kind <= User2; ++kind) items[kind] = ItemOf(kind, texts[kind - 1], row);
+    for (const ListKind kind : kAllLists) items[kind] = ItemOf(kind, texts[RideTextOf(kind)], row);
     batch_.Add(values, items);
   }
 
   SourceCount Commit() { return batch_.Commit(); }
 
  private:
-  uint8_t ItemOf(int kind, std::string_view utf8, int row) {
+  uint8_t ItemOf(ListKind kind, std::string_view utf8, int row) {
     if (utf8.empty()) return store_.named_[kind] ? namedItem_[kind] : 0;
     TextItems& t = texts_[kind];
     for (size_t r = 0; r < t.used; ++r)
@@ -544,7 +526,7 @@ class ImportStore::TableStore {
       item = found->second;
     } else {
       const std::optional<std::string> text = ItemTextOf(utf8);
-      if (!text) throw RideRefused{RideTextRefusal(row, kind - 1, utf8).what()};
+      if (!text) throw RideRefused{RideTextRefusal(row, RideTextOf(kind), utf8).what()};
       item = store_.named_[kind] ? namedItem_[kind] : batch_.ItemFor(kind, *text);
       t.known.emplace(utf8, item);
     }
@@ -672,7 +654,7 @@ SourceCount ImportStore::StoreJournal(const OtherJournal& journal) {
   int ours[8][256];
   for (auto& list : ours)
     for (int& n : list) n = -1;
-  const auto itemOf = [&](int kind, uint8_t theirs) -> uint8_t {
+  const auto itemOf = [&](ListKind kind, uint8_t theirs) -> uint8_t {
     int& mine = ours[kind][theirs];
     if (mine < 0) {
       const AttributeList& list = journal.lists[kind];
@@ -692,8 +674,7 @@ SourceCount ImportStore::StoreJournal(const OtherJournal& journal) {
     values.weight = r.weight;
     values.pulse = r.pulse;
     uint8_t items[8] = {};
-    for (int kind = Bike; kind <= User2; ++kind)
-      items[kind] = itemOf(kind, ItemNumberOf(r, static_cast<ListKind>(kind)));
+    for (const ListKind kind : kAllLists) items[kind] = itemOf(kind, ItemNumberOf(r, kind));
     batch.Add(values, items);
   }
   return batch.Commit();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/shown_text.h"
 #include "cli/commands.h"
@@ -97,7 +98,7 @@ int RecoverCommand(const CommandLine& line, const CommandStreams& streams) {
   errno = 0;
   if (std::fflush(streams.out) != 0 || std::ferror(streams.out) != 0)
     throw RunTimeError("writing", "standard output", errno != 0 ? std::strerror(errno) : "the output was refused");
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace velomar

@@ -22,8 +22,6 @@ const char* const kTotalGroup = "Total";
 
 namespace {
 
-const char* const kHeadings[8] = {"", "Bike", "Start", "Finish", "Route", "Weather", "User1", "User2"};
-
 bool AllDigits(const std::string& text, size_t from, size_t count) {
   for (size_t i = from; i < from + count; ++i)
     if (text[i] < '0' || text[i] > '9') return false;
@@ -241,7 +239,7 @@ int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
   const std::vector<SummaryGroup> groups = fold->Groups(total);
   const std::string heading = line.grouping == SummaryGrouping::Year    ? "Year"
                               : line.grouping == SummaryGrouping::Month ? "Month"
-                                                                        : kHeadings[line.groupList];
+                                                                        : DescriptorOf(line.groupList).name;
   errno = 0;
   if (line.format == "csv")
     WriteSummaryCsv(streams.out, groups, total);

@@ -2,6 +2,7 @@
 // before a report or a chart is allowed to run.
 #include "core/app.h"
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/units.h"
 #include "core/journal.h"
@@ -36,7 +37,7 @@ void PaintBackground() {
 }
 
 bool EveryListHasAnItem() {
-  for (int kind = Bike; kind <= User2; ++kind)
+  for (const ListKind kind : kAllLists)
     if (attributeLists[kind].listCount <= 1) return false;
   return true;
 }
@@ -146,8 +147,8 @@ void StartUp(void (*openingScreen)()) {
   sharedAnswer = false;
 
   // Both are built into the program; nothing has been read from disk yet.
-  if (!RegisterGraphicsDriver()) throw ProgramExit{1, ""};
-  if (!RegisterStrokedFont()) throw ProgramExit{2, ""};
+  if (!RegisterGraphicsDriver()) throw ProgramExit{kExitGraphicsDriver, ""};
+  if (!RegisterStrokedFont()) throw ProgramExit{kExitStrokedFont, ""};
 
   // Failed ride allocations already yield nullptr (AllocateRide), so there is
   // no memory policy to install.

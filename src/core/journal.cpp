@@ -15,7 +15,8 @@ namespace {
 
 std::vector<std::string> JournalFileNames() {
   if (listFileNames[Bike].empty()) SetListFileNames();
-  std::vector<std::string> names(listFileNames + Bike, listFileNames + User2 + 1);
+  std::vector<std::string> names;
+  for (const ListKind kind : kAllLists) names.push_back(listFileNames[kind]);
   names.push_back(kRideFileName);
   return names;
 }
@@ -38,8 +39,8 @@ struct RideHandOff {
 void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::string>& notices,
                  const RideHandOff* handOff = nullptr) {
   const bool writer = access != JournalAccess::Reader;
-  for (int kind = Bike; kind <= User2; ++kind) attributeLists[kind].listCount = 0;
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) attributeLists[kind].listCount = 0;
+  for (const ListKind kind : kAllLists) {
     const std::string& name = listFileNames[kind];
     if (access == JournalAccess::Writer && !PlatformFileExists(name)) {
       ReplacementFile file(name);
@@ -47,7 +48,7 @@ void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::st
       file.Commit();
     }
     std::string overfull;
-    ReadListFile(static_cast<ListKind>(kind), overfull, view);
+    ReadListFile(kind, overfull, view);
     if (overfull.empty()) continue;
     if (writer)
       notices.push_back(overfull + " has over 199 items: the whole file is kept in " + KeepBackupCopy(overfull));
@@ -117,7 +118,7 @@ void SaveListsAndRides(const std::vector<ListKind>& lists) {
   FileChange change;
   std::vector<ListKind> written;
   for (const ListKind kind : lists) {
-    if (kind < Bike || kind > User2 || std::find(written.begin(), written.end(), kind) != written.end()) continue;
+    if (!IsListKind(kind) || std::find(written.begin(), written.end(), kind) != written.end()) continue;
     written.push_back(kind);
     const AttributeList& list = ListOf(kind);
     WriteListFile(change.Replace(listFileNames[kind]), list.items, list.listCount);

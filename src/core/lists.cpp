@@ -17,9 +17,6 @@ const std::string& AttributeList::Item(int n) const {
 
 namespace {
 
-const char* const kFileNames[8] = {"",          "Bike.VM",    "Starts.VM", "Finishes.VM",
-                                   "Routes.VM", "Weather.VM", "User1.VM",  "User2.VM"};
-
 constexpr char kCR = '\r', kLF = '\n', kCtrlZ = 26;
 
 // Reads a list file by the DOS text rules: CR ends a line and an LF right
@@ -100,7 +97,7 @@ bool CloseList(AttributeList& list, int lines, const std::string& lastLine) {
 }  // namespace
 
 void SetListFileNames() {
-  for (int kind = Bike; kind <= User2; ++kind) listFileNames[kind] = kFileNames[kind];
+  for (const ListKind kind : kAllLists) listFileNames[kind] = DescriptorOf(kind).fileName;
 }
 
 void ReadListFile(ListKind kind, std::string& overfullFile, const FileView* view) {
@@ -130,8 +127,8 @@ bool ReadListBytes(std::string_view bytes, AttributeList& list) {
 }
 
 void LoadLists() {
-  for (int kind = Bike; kind <= User2; ++kind) attributeLists[kind].listCount = 0;
-  for (int kind = Bike; kind <= User2; ++kind) {
+  for (const ListKind kind : kAllLists) attributeLists[kind].listCount = 0;
+  for (const ListKind kind : kAllLists) {
     const std::string& name = listFileNames[kind];
     if (!PlatformFileExists(name)) {
       ReplacementFile file(name);
@@ -139,7 +136,7 @@ void LoadLists() {
       file.Commit();
     }
     std::string overfull;
-    ReadListFile(static_cast<ListKind>(kind), overfull);
+    ReadListFile(kind, overfull);
     if (!overfull.empty()) {
       // The items past the 199th have no slot; the next save of this list would
       // lose them, so the whole file is kept aside first and the rider is told.

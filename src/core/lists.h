@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace velomar {
+#include "base/list_kinds.h"
 
-enum ListKind : uint8_t { Bike = 1, Start = 2, Finish = 3, Route = 4, Weather = 5, User1 = 6, User2 = 7 };
+namespace velomar {
 
 constexpr int kListSlots = 200;
 constexpr int kItemWidth = 20;

@@ -160,19 +160,6 @@ void ReleaseRide(RideRecord* ride) {
   ASAN_POISON_MEMORY_REGION(ride, sizeof *ride);
 }
 
-uint8_t RideRecord::*ItemFieldOf(ListKind kind) {
-  switch (kind) {
-    case Bike: return &RideRecord::bike;
-    case Start: return &RideRecord::startLoc;
-    case Finish: return &RideRecord::finishLoc;
-    case Route: return &RideRecord::route;
-    case Weather: return &RideRecord::weather;
-    case User1: return &RideRecord::user1;
-    case User2: return &RideRecord::user2;
-  }
-  return &RideRecord::bike;
-}
-
 void SetRideAllocationLimit(long count) { allocationsLeft = count < 0 ? -1 : count; }
 
 void EncodeRide(const RideRecord& ride, uint8_t out[kRideFileRecordSize]) {

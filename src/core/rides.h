@@ -32,7 +32,18 @@ struct RideRecord {
 };
 
 // The field of a ride that holds its item number in the list `kind`.
-uint8_t RideRecord::*ItemFieldOf(ListKind kind);
+constexpr uint8_t RideRecord::*ItemFieldOf(ListKind kind) {
+  switch (kind) {
+    case Bike: return &RideRecord::bike;
+    case Start: return &RideRecord::startLoc;
+    case Finish: return &RideRecord::finishLoc;
+    case Route: return &RideRecord::route;
+    case Weather: return &RideRecord::weather;
+    case User1: return &RideRecord::user1;
+    case User2: return &RideRecord::user2;
+  }
+  return &RideRecord::bike;
+}
 inline uint8_t& ItemNumberOf(RideRecord& ride, ListKind kind) { return ride.*ItemFieldOf(kind); }
 inline uint8_t ItemNumberOf(const RideRecord& ride, ListKind kind) { return ride.*ItemFieldOf(kind); }
 

@@ -15,11 +15,39 @@ namespace velomar {
 namespace {
 
 constexpr size_t kFieldCount = 13;
-constexpr std::string_view kFieldNames[kFieldCount] = {"date",  "bike",   "miles", "hours",   "minutes",
-                                                       "start", "finish", "route", "weather", "user1",
-                                                       "user2", "weight", "pulse"};
+constexpr size_t kDistanceColumn = 2;
 // Where each RideText stands in a row.
 constexpr size_t kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
+// The fields of a row in order, each list's text under its list's column name.
+constexpr std::array<std::string_view, kFieldCount> kFieldNames = [] {
+  std::array<std::string_view, kFieldCount> names = {"date", {}, "miles", "hours", "minutes"};
+  names[11] = "weight";
+  names[12] = "pulse";
+  for (const ListKind kind : kAllLists) names[kTextColumns[RideTextOf(kind)]] = DescriptorOf(kind).column;
+  return names;
+}();
+
+// The header line: the fields' names joined by commas, `distance` in the
+// distance column's place.
+constexpr size_t HeaderSize(std::string_view distance) {
+  size_t size = kFieldCount - 1;
+  for (size_t i = 0; i < kFieldCount; ++i) size += i == kDistanceColumn ? distance.size() : kFieldNames[i].size();
+  return size;
+}
+
+template <size_t size>
+constexpr std::array<char, size> HeaderLine(std::string_view distance) {
+  std::array<char, size> line{};
+  size_t at = 0;
+  for (size_t i = 0; i < kFieldCount; ++i) {
+    if (i > 0) line[at++] = ',';
+    for (const char c : i == kDistanceColumn ? distance : kFieldNames[i]) line[at++] = c;
+  }
+  return line;
+}
+
+constexpr auto kMilesHeaderLine = HeaderLine<HeaderSize("miles")>("miles");
+constexpr auto kKmHeaderLine = HeaderLine<HeaderSize("km")>("km");
 constexpr size_t kFlushAt = 1 << 16;
 
 ExchangeError FieldRefusal(int row, std::string_view column, std::string_view value, const std::string& why) {
@@ -215,6 +243,9 @@ WrittenRide WrittenFromRow(const RideRow& row, std::string_view milesText, std::
 
 }  // namespace
 
+constexpr std::string_view kRideTableHeader(kMilesHeaderLine.data(), kMilesHeaderLine.size());
+constexpr std::string_view kRideTableHeaderKm(kKmHeaderLine.data(), kKmHeaderLine.size());
+
 namespace {
 
 // Reads the header record (a tool that quotes every field quotes it too);
@@ -227,8 +258,8 @@ bool ReadHeader(CsvRecords& records, std::vector<std::string_view>& fields, bool
   }
   if (fields.size() != kFieldCount) return false;
   for (size_t i = 0; i < kFieldCount; ++i)
-    if (fields[i] != kFieldNames[i] && !(i == 2 && fields[i] == "km")) return false;
-  km = fields[2] == "km";
+    if (fields[i] != kFieldNames[i] && !(i == kDistanceColumn && fields[i] == "km")) return false;
+  km = fields[kDistanceColumn] == "km";
   return true;
 }
 
@@ -262,7 +293,7 @@ bool RideTableReader::Next(RideRowView& ride) {
                         " fields where the header has " + std::to_string(kFieldCount));
   ride.row = row_;
   ReadDate(row_, fields_[0], ride.year, ride.month, ride.day);
-  ride.miles = ReadMiles(row_, fields_[2], km_);
+  ride.miles = ReadMiles(row_, fields_[kDistanceColumn], km_);
   ride.hours = Whole(row_, 3, fields_[3], 0, 24);
   ride.minutes = Whole(row_, 4, fields_[4], 0, 59);
   for (int t = 0; t < kRideTextCount; ++t) ride.texts[t] = fields_[kTextColumns[t]];
@@ -432,7 +463,9 @@ void RideJsonWriter::Add(const WrittenRide& ride) {
   char* at = Room(kRowFrame + TextBytes(ride));
   at = Put(at, count_++ ? ",\n{\"date\":\"" : "\n{\"date\":\"");
   at = Put(at, ride.date);
-  at = Put(at, "\",\"bike\":");
+  at = Put(at, "\",\"");
+  at = Put(at, kFieldNames[kTextColumns[kBikeText]]);
+  at = Put(at, "\":");
   at = Put(at, ride.texts[kBikeText]);
   at = Put(at, distanceKey_);
   at = Put(at, ride.distance);

@@ -8,18 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/list_kinds.h"
 #include "base/units.h"
 #include "exchange/csv_records.h"
 #include "exchange/exchange_error.h"
 
 namespace velomar {
 
-// The header line of a ride table, and the keys of the JSON objects.
-inline constexpr std::string_view kRideTableHeader =
-    "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse";
+// The header line of a ride table, and the keys of the JSON objects: date,
+// bike, miles, hours, minutes, the other lists' columns (base/list_kinds.h) in
+// list order, weight, pulse.
+extern const std::string_view kRideTableHeader;
 
+// The texts of a row, one a list, in list order.
 enum RideText { kBikeText, kStartText, kFinishText, kRouteText, kWeatherText, kUser1Text, kUser2Text };
-inline constexpr int kRideTextCount = 7;
+inline constexpr int kRideTextCount = static_cast<int>(std::size(kAllLists));
+constexpr RideText RideTextOf(ListKind kind) { return static_cast<RideText>(kind - 1); }
 
 struct RideRow {
   int year = 0, month = 0, day = 0;
@@ -78,8 +82,7 @@ std::vector<RideRow> ReadRideCsv(std::string_view bytes);
 
 // The header with a km column in place of miles (JSON: the key "km"), for a
 // rider who reads kilometres.
-inline constexpr std::string_view kRideTableHeaderKm =
-    "date,bike,km,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse";
+extern const std::string_view kRideTableHeaderKm;
 
 // One ride as the writers take it from the journal: each text already in the
 // form the table holds it (the writer's Text), so that an item shared by many

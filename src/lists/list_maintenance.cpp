@@ -16,19 +16,9 @@ namespace velomar {
 
 namespace {
 
-struct ListName {
-  const char* name;
-  ListKind kind;
-};
-
-const ListName kListNames[] = {
-    {"Bike", Bike},       {"Start Loc.", Start}, {"Finish Loc.", Finish}, {"Route", Route},
-    {"Weather", Weather}, {"User1", User1},      {"User2", User2},
-};
-
-ListKind KindOfName(const std::string& listName) {
-  for (const ListName& n : kListNames)
-    if (listName == n.name) return n.kind;
+ListKind KindOfTitle(const std::string& title) {
+  for (const ListKind kind : kAllLists)
+    if (title == DescriptorOf(kind).title) return kind;
   return Bike;
 }
 
@@ -59,11 +49,7 @@ void MoveItemToTop(AttributeList& list, ListKind kind, int n) {
 
 }  // namespace
 
-const char* ListTitle(ListKind kind) {
-  for (const ListName& n : kListNames)
-    if (n.kind == kind) return n.name;
-  return kListNames[0].name;
-}
+const char* ListTitle(ListKind kind) { return DescriptorOf(IsListKind(kind) ? kind : Bike).title; }
 
 void OfferItemDeletion(ListKind kind, int n) {
   ShowStandardScreen();
@@ -87,7 +73,7 @@ void OfferItemDeletion(ListKind kind, int n) {
 }
 
 void MaintainList(AttributeList& list, uint8_t& listCount, const std::string& listName) {
-  const ListKind kind = KindOfName(listName);
+  const ListKind kind = KindOfTitle(listName);
   if (listCount <= 1) {
     ShowStandardScreen();
     ShowCentredNotice("    No " + listName + " found in list!    ");

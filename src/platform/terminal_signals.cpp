@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/exit_codes.h"
+
 namespace velomar {
 
 namespace {
@@ -239,7 +241,7 @@ void EndBySignal(int sig) {
   signal(sig, SIG_DFL);
   Unblock(sig);
   raise(sig);
-  _exit(128 + sig);
+  _exit(kExitBySignal + sig);
 }
 
 }  // namespace velomar

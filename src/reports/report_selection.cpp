@@ -17,17 +17,17 @@ namespace velomar {
 
 namespace {
 
+// MarkRidesByList knows a list by its name (base/list_kinds.h); the criteria
+// screen's title is its own.
 struct Criterion {
   ListKind kind;
-  const char* title;     // of the criteria screen
-  const char* listName;  // as MarkRidesByList knows it
+  const char* title;
 };
 
 // Bike must come first: it is the one list that sets marks, the rest only clear them.
 const Criterion kCriteria[] = {
-    {Bike, "Select Bike", "Bike"},      {Start, "Start Location", "Start"}, {Finish, "Finish Location", "Finish"},
-    {Route, "Route Location", "Route"}, {Weather, "Weather", "Weather"},    {User1, "User Def. #1", "User1"},
-    {User2, "User Def. #2", "User2"},
+    {Bike, "Select Bike"}, {Start, "Start Location"}, {Finish, "Finish Location"}, {Route, "Route Location"},
+    {Weather, "Weather"},  {User1, "User Def. #1"},   {User2, "User Def. #2"},
 };
 
 struct HelpLine {
@@ -109,7 +109,7 @@ void AskListCriterion(const std::string* items, int selectableCount, const std::
 void MarkRidesByList(const std::string& listName, int selectableCount) {
   const Criterion* criterion = nullptr;
   for (const Criterion& c : kCriteria) {
-    if (listName == c.listName) criterion = &c;
+    if (listName == DescriptorOf(c.kind).name) criterion = &c;
   }
   if (criterion == nullptr) return;
 
@@ -142,7 +142,7 @@ void SelectReportRides() {
 
   if (sharedAnswer) {
     pickLastKey = KeyEsc;
-    for (const Criterion& c : kCriteria) MarkRidesByList(c.listName, SelectableCount(c.kind));
+    for (const Criterion& c : kCriteria) MarkRidesByList(DescriptorOf(c.kind).name, SelectableCount(c.kind));
     reportFrom = firstRide;
     reportTo = lastRide;
     return;
@@ -150,7 +150,7 @@ void SelectReportRides() {
 
   for (const Criterion& c : kCriteria) {
     AskListCriterion(ListOf(c.kind).items, SelectableCount(c.kind), c.title);
-    MarkRidesByList(c.listName, SelectableCount(c.kind));
+    MarkRidesByList(DescriptorOf(c.kind).name, SelectableCount(c.kind));
   }
 
   reportFrom = firstRide;

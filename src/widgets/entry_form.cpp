@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
@@ -18,7 +19,6 @@ constexpr int kFormBeepHz = 750;
 constexpr int kFormBeepMs = 150;
 constexpr size_t kMaxFormText = 80;
 constexpr int kNoMessage = 81;
-constexpr int kFormErrorExitCode = 10;
 
 enum FieldKind : uint8_t { NoKind = 0, TextKind = 1, DateKind = 9 };
 
@@ -67,7 +67,7 @@ long recordsLeft = -1;
 [[noreturn]] void FormFailure(const std::string& message) {
   PutText(1, 12, kBlack, kLightGrey, message);
   GetEvent();
-  throw ProgramExit{kFormErrorExitCode, ""};
+  throw ProgramExit{kExitFormError, ""};
 }
 
 [[noreturn]] void OutOfMemory(size_t required) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
@@ -69,7 +70,7 @@ const char* const kMenuErrors[] = {
     "No memory to save screen",
 };
 
-[[noreturn]] void MenuError(int number) { throw ProgramExit{kMenuErrorExitCode, kMenuErrors[number - 1]}; }
+[[noreturn]] void MenuError(int number) { throw ProgramExit{kExitMenuError, kMenuErrors[number - 1]}; }
 
 struct MainSlot {
   std::string label;

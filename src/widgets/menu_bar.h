@@ -26,10 +26,8 @@ extern void (*menuKeyHook)(KeyCode& key, int mainPick, int subPick);
 
 // Also sets the horizontal mouse sensitivity of GetEvent to 4, once for the run.
 void InitMenuBarSettings();
-// Definition errors and a failed screen copy throw ProgramExit with code 12.
+// Definition errors and a failed screen copy throw ProgramExit with kExitMenuError.
 void MenuBar(const MenuDefinition& definition, MenuChoice& choice);
-
-constexpr int kMenuErrorExitCode = 12;
 
 // What a key does to the open menu bar, apart from the screen. The shape holds
 // each main pick's hot letter followed by those of its sub picks ('\0' where a

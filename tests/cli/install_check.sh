@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # cmake --install into a DESTDIR puts the program and its man page in place,
-# and the man page tells every command, option, file and exit code.
+# and the man page tells every command, option, file and exit code (those of
+# base/exit_codes.h, given as EXIT_CODES).
+#   install_check.sh BUILD EXIT_CODES
 set -euo pipefail
 build=$1
+exit_codes=$2
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
@@ -19,7 +22,11 @@ for word in import export summary recover --discard .Velomar.change --dir VELOMA
   "group,rides,miles,minutes,mph"; do
   grep -qF -- "$word" <<<"$text" || { echo "the man page does not mention $word"; exit 1; }
 done
-for code in 0 3 4 64 65 75; do
-  grep -qE "^\.B $code\b" "$man" || { echo "the man page does not list exit code $code"; exit 1; }
-done
+# Each code on a line of its own or among others (".B 10, 12"); the signal's as "128 + n".
+codes=$(sed -nE 's/^constexpr int (kExit[A-Za-z]+) = ([0-9]+);.*/\1 \2/p' "$exit_codes")
+[ -n "$codes" ] || { echo "no exit codes read from $exit_codes"; exit 1; }
+while read -r name code; do
+  if [ "$name" = kExitBySignal ]; then listed="^\.B $code \+ n\b"; else listed="^\.B ([0-9]+, )*$code\b"; fi
+  grep -qE "$listed" "$man" || { echo "the man page does not list exit code $code ($name)"; exit 1; }
+done <<<"$codes"
 echo "installed: usr/bin/velomar usr/share/man/man1/velomar.1"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "base/program_exit.h"
 #include "base/units.h"
 #include "core/lists.h"
@@ -182,7 +183,7 @@ TEST(MenuTable, ATableTooLongForTheMenuBarIsADefinitionError) {
     MenuBar(definition, choice);
     ADD_FAILURE() << "the menu was shown";
   } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.code, kMenuErrorExitCode);
+    EXPECT_EQ(e.code, kExitMenuError);
     EXPECT_EQ(e.message, "No end of menu indicator found");
   }
 }

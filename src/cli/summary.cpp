@@ -110,31 +110,27 @@ std::vector<SummaryGroup> Named(std::map<long, SummaryGroup>& groups, SummaryGro
 
 }  // namespace
 
-std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
-  // Keys sort in the order the groups are shown; a list's rides without a real
-  // item share the key after the last slot.
-  std::map<long, SummaryGroup> groups;
-  const AttributeList& list = attributeLists[request.list];
-  total = SummaryGroup{kTotalGroup};
-  // The map is asked once per item, and for dates only when the key changes:
-  // rides come in date order, so most share the last ride's year and month.
-  // Its groups stay where they are as it grows.
-  SummaryGroup* byItem[kListSlots + 2] = {};
-  SummaryGroup* into = nullptr;
-  long lastKey = -1;
-  // The days known to share the last date's year and month: from the first of
-  // its month, 28 days (no month is shorter). A date is converted only for a
-  // ride outside them, in date order about once a month.
-  int64_t sameFrom = 1, sameTo = 0;
-  for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) {
+SummaryFold::SummaryFold(const SummaryRequest& request)
+    : request_(request), list_(attributeLists[request.list]), total_{kTotalGroup} {}
+
+void SummaryFold::Add(const RideRecord* rides, size_t count) {
+  // What changes from ride to ride is kept in locals while the rides are
+  // added, where it stays in registers; the sums are added in ride order all
+  // the same.
+  SummaryGroup* into = into_;
+  long lastKey = lastKey_;
+  int64_t sameFrom = sameFrom_, sameTo = sameTo_;
+  long totalRides = total_.rides, totalMinutes = total_.minutes;
+  double totalMiles = total_.miles;
+  for (const RideRecord* ride = rides; ride != rides + count; ++ride) {
     const DayNumber day = ride->rideDate;
-    if (request.from != 0 && day < request.from) continue;
-    if (request.to != 0 && day > request.to) continue;
-    if (request.grouping == SummaryGrouping::List) {
-      const int item = ItemNumberOf(*ride, request.list);
-      const int key = item >= 1 && item < list.listCount ? item : kListSlots + 1;
-      SummaryGroup*& known = byItem[key];
-      if (known == nullptr) known = &groups[key];
+    if (request_.from != 0 && day < request_.from) continue;
+    if (request_.to != 0 && day > request_.to) continue;
+    if (request_.grouping == SummaryGrouping::List) {
+      const int item = ItemNumberOf(*ride, request_.list);
+      const int key = item >= 1 && item < list_.listCount ? item : kListSlots + 1;
+      SummaryGroup*& known = byItem_[key];
+      if (known == nullptr) known = &groups_[key];
       into = known;
     } else if (day < sameFrom || day > sameTo) {
       const CalendarDate date = day > 0 ? DateOfDayNumber(day) : CalendarDate{0, 0, 0};
@@ -144,19 +140,34 @@ std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryReques
       } else {
         sameFrom = sameTo = day;
       }
-      const long key = request.grouping == SummaryGrouping::Year ? date.year : long{date.year} * 100 + date.month;
-      if (key != lastKey) into = &groups[key], lastKey = key;
+      const long key = request_.grouping == SummaryGrouping::Year ? date.year : long{date.year} * 100 + date.month;
+      if (key != lastKey) into = &groups_[key], lastKey = key;
     }
     const double miles = Real6ToDouble(ride->miles);
     const long minutes = long{ride->hours} * 60 + ride->minutes;
     ++into->rides;
     into->miles += miles;
     into->minutes += minutes;
-    ++total.rides;
-    total.miles += miles;
-    total.minutes += minutes;
+    ++totalRides;
+    totalMiles += miles;
+    totalMinutes += minutes;
   }
-  return Named(groups, request.grouping, list);
+  into_ = into;
+  lastKey_ = lastKey;
+  sameFrom_ = sameFrom, sameTo_ = sameTo;
+  total_.rides = totalRides, total_.minutes = totalMinutes;
+  total_.miles = totalMiles;
+}
+
+std::vector<SummaryGroup> SummaryFold::Groups(SummaryGroup& total) {
+  total = total_;
+  return Named(groups_, request_.grouping, list_);
+}
+
+std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
+  SummaryFold fold(request);
+  for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) fold.Add(ride, 1);
+  return fold.Groups(total);
 }
 
 double MilesPerHour(const SummaryGroup& group) {
@@ -218,9 +229,14 @@ int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
     *day = *parsed;
   }
   noticeStream = streams.err;
-  LoadJournal(JournalAccess::Reader, PrintLoadNotice);
+  // Each ride is added as it is read: a summary of any size holds nothing per
+  // ride. A reading that mixed two changes is followed by another, summed anew.
+  std::optional<SummaryFold> fold;
+  ReadJournalRides(
+      PrintLoadNotice, [&] { fold.emplace(request); },
+      [&](const RideRecord* rides, size_t count) { fold->Add(rides, count); });
   SummaryGroup total;
-  const std::vector<SummaryGroup> groups = Summarise(firstRide, request, total);
+  const std::vector<SummaryGroup> groups = fold->Groups(total);
   const std::string heading = line.grouping == SummaryGrouping::Year    ? "Year"
                               : line.grouping == SummaryGrouping::Month ? "Month"
                                                                         : DescriptorOf(line.groupList).name;

@@ -24,9 +24,20 @@ std::vector<std::string> JournalFileNames() {
 // A reader gives up after this many rounds of a writer committing under it.
 constexpr int kReadAttempts = 50;
 
+// Rides decoded and handed over in one call (10 KiB).
+constexpr size_t kRidesHandedAtOnce = 256;
+
+// Where the rides of a reading go instead of the chain (see ReadJournalRides).
+struct RideHandOff {
+  const std::function<void()>& start;
+  const std::function<void(const RideRecord* rides, size_t count)>& take;
+};
+
 // One reading of every file, through `view` for a reader; the notices are
-// kept until the reading is known to be of one state of the files.
-void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::string>& notices) {
+// kept until the reading is known to be of one state of the files. The rides
+// form the chain, or go to `handOff` if given.
+void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::string>& notices,
+                 const RideHandOff* handOff = nullptr) {
   const bool writer = access != JournalAccess::Reader;
   for (const ListKind kind : kAllLists) attributeLists[kind].listCount = 0;
   for (const ListKind kind : kAllLists) {
@@ -44,6 +55,21 @@ void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::st
     else
       notices.push_back(overfull + " has over 199 items: only the first 199 are read");
   }
+  if (handOff != nullptr) {
+    handOff->start();
+    ReadRideRecords(view, [handOff](const uint8_t* records, size_t count) {
+      // A few hundred at a time: one call for many rides, each of them
+      // decoded well before the caller reads it.
+      RideRecord rides[kRidesHandedAtOnce];
+      for (size_t from = 0; from < count; from += kRidesHandedAtOnce) {
+        const size_t n = std::min(count - from, kRidesHandedAtOnce);
+        DecodeRides(records + from * kRideFileRecordSize, n, rides);
+        handOff->take(rides, n);
+      }
+      return true;
+    });
+    return;
+  }
   // The menu program goes on with the rides that fitted, its backup copy kept;
   // a command would export, sum up or save a part as if it were the whole.
   if (!ReadRideFile(view)) {
@@ -55,14 +81,15 @@ void ReadJournal(JournalAccess access, const FileView* view, std::vector<std::st
 
 // Reads until one reading saw one state of the files; a writer that commits
 // meanwhile makes it read again.
-void ReadJournalAsReader(const std::vector<std::string>& names, std::vector<std::string>& notices) {
+void ReadJournalAsReader(const std::vector<std::string>& names, std::vector<std::string>& notices,
+                         const RideHandOff* handOff = nullptr) {
   for (int attempt = 1;; ++attempt) {
     notices.clear();
     const std::string before = FilesState(names);
     try {
       const FileView view = ViewAsRecovered(names);
       if (!view.warning.empty()) notices.push_back(view.warning);
-      ReadJournal(JournalAccess::Reader, &view, notices);
+      ReadJournal(JournalAccess::Reader, &view, notices, handOff);
     } catch (const RunTimeError&) {
       // A file renamed away between finding and opening it: read again.
       if (FilesState(names) == before || attempt == kReadAttempts) throw;
@@ -71,6 +98,11 @@ void ReadJournalAsReader(const std::vector<std::string>& names, std::vector<std:
     if (FilesState(names) == before) return;
     if (attempt == kReadAttempts) throw RunTimeError("reading", kRideFileName, "the files kept changing while read");
   }
+}
+
+void ShowNotices(const std::vector<std::string>& notices, void (*loadNotice)(const std::string& text)) {
+  if (loadNotice != nullptr)
+    for (const std::string& text : notices) loadNotice(ShownText(text));
 }
 
 }  // namespace
@@ -141,8 +173,16 @@ void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& tex
     ReadJournal(access, nullptr, notices);
   else
     ReadJournalAsReader(names, notices);
-  if (loadNotice != nullptr)
-    for (const std::string& text : notices) loadNotice(ShownText(text));
+  ShowNotices(notices, loadNotice);
+}
+
+void ReadJournalRides(void (*loadNotice)(const std::string& text), const std::function<void()>& start,
+                      const std::function<void(const RideRecord* rides, size_t count)>& take) {
+  const std::vector<std::string> names = JournalFileNames();
+  std::vector<std::string> notices;
+  const RideHandOff handOff{start, take};
+  ReadJournalAsReader(names, notices, &handOff);
+  ShowNotices(notices, loadNotice);
 }
 
 }  // namespace velomar

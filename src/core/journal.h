@@ -2,6 +2,7 @@
 // numbers and items belong together. A change that spans them lands whole or
 // not at all (see docs/data-files.md), and loading sees them in step.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,18 @@ int AddItemBeforeEntry(ListKind kind, const std::string& text, const RideRecord*
 // the journal.
 enum class JournalAccess { Reader, Writer, Importer };
 void LoadJournal(JournalAccess access, void (*loadNotice)(const std::string& text));
+
+// For a command that needs each ride once and holds none (summary): the lists
+// loaded as a Reader's LoadJournal loads them, with the same view of a pending
+// change, the same reading again when a writer commits meanwhile, the same
+// notices and refusals; but the rides of the ride file are handed to `take`,
+// a few hundred at a time in file order, instead of being linked into the
+// chain (which is left as it is). `start` is called before the first ride of
+// every reading, the lists of that reading loaded: a reading that turns out to
+// mix two changes is followed by another from the first ride on, so whatever
+// was made of the rides taken until then is to be forgotten. Nothing is held
+// per ride, so neither memory nor kMostRides bounds the journal's size.
+void ReadJournalRides(void (*loadNotice)(const std::string& text), const std::function<void()>& start,
+                      const std::function<void(const RideRecord* rides, size_t count)>& take);
 
 }  // namespace velomar

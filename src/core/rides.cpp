@@ -203,6 +203,10 @@ void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride) {
   ride.reportMark = in[26];
 }
 
+void DecodeRides(const uint8_t* in, size_t count, RideRecord* rides) {
+  for (size_t i = 0; i < count; ++i) DecodeRide(in + i * kRideFileRecordSize, rides[i]);
+}
+
 void LoadRides() {
   FreeAllRides();
   PaintScreen(1, 1, kScreenCols, kScreenRows, kWhite, kBlue, kLightShade);
@@ -212,30 +216,38 @@ void LoadRides() {
   if (!ReadRideFile()) ReportOutOfMemory();
 }
 
-bool ReadRideFile(const FileView* view) {
-  FreeAllRides();
+bool ReadRideRecords(const FileView* view, const std::function<bool(const uint8_t* records, size_t count)>& take) {
   if (!PlatformFileExists(kRideFileName, view)) return true;
 
   InputFile file(kRideFileName, view);
   static uint8_t chunk[kRecordsPerChunk * kRideFileRecordSize];
-  bool outOfMemory = false;
-  for (size_t got = sizeof chunk; got == sizeof chunk && !outOfMemory;) {
+  bool stopped = false;
+  for (size_t got = sizeof chunk; got == sizeof chunk && !stopped;) {
     got = file.Read(chunk, sizeof chunk);
     // Read fills the chunk except at the end of the file, so whole records
     // never straddle two chunks; a trailing part record is never used. A
-    // record is asked for only once it is there, so a file that fits exactly
-    // is never reported as too big.
-    for (size_t at = 0; at + kRideFileRecordSize <= got; at += kRideFileRecordSize) {
-      RideRecord* ride = AllocateRide();
-      outOfMemory = ride == nullptr;
-      if (outOfMemory) break;
-      DecodeRide(chunk + at, *ride);
-      LinkRideAtEnd(ride);
-    }
+    // record is handed over only once it is there, so a file that fits
+    // exactly is never reported as too big.
+    const size_t records = got / kRideFileRecordSize;
+    if (records > 0) stopped = !take(chunk, records);
   }
   file.Close();
-  currentRide = outOfMemory ? lastRide : firstRide;
-  return !outOfMemory;
+  return !stopped;
+}
+
+bool ReadRideFile(const FileView* view) {
+  FreeAllRides();
+  const bool whole = ReadRideRecords(view, [](const uint8_t* records, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      RideRecord* ride = AllocateRide();
+      if (ride == nullptr) return false;
+      DecodeRide(records + i * kRideFileRecordSize, *ride);
+      LinkRideAtEnd(ride);
+    }
+    return true;
+  });
+  currentRide = whole ? firstRide : lastRide;
+  return whole;
 }
 
 void WriteRideFile(ReplacementFile& file) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "base/dates.h"
 #include "base/real6.h"
@@ -74,6 +75,8 @@ void SetRideAllocationLimit(long count);
 // Encoding of one record in the file (links written as zeros, ignored on reading).
 void EncodeRide(const RideRecord& ride, uint8_t out[kRideFileRecordSize]);
 void DecodeRide(const uint8_t in[kRideFileRecordSize], RideRecord& ride);  // links untouched
+// `count` records one after another into rides[0] to rides[count - 1].
+void DecodeRides(const uint8_t* in, size_t count, RideRecord* rides);
 
 void LoadRides();
 void SaveRides();
@@ -86,6 +89,12 @@ struct FileView;
 // the rides that fitted form the chain, currentRide on the last of them.
 // Through `view`, if given (see journal.h).
 bool ReadRideFile(const FileView* view = nullptr);
+// The whole records of the ride file in file order, through `view` if given,
+// handed to `take` a chunk of about 64 KiB at a time (`count` records of
+// kRideFileRecordSize bytes one after another), so nothing is held per
+// record; `take` returns false to stop the reading there. No file reads as no
+// records. False when `take` stopped the reading.
+bool ReadRideRecords(const FileView* view, const std::function<bool(const uint8_t* records, size_t count)>& take);
 // Writes every ride of the chain.
 void WriteRideFile(ReplacementFile& file);
 extern const char* const kOutOfMemoryText;  // the two notices of a load that ran out of memory

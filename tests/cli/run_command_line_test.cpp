@@ -100,9 +100,10 @@ TEST_F(RunCommandLineTest, NoMessageShowsAControlByteFromOutside) {
             "velomar: .Velomar.change names other files: set aside as Velomar.change.refused\n");
 }
 
-// Exporting, summing up or saving the rides that fitted as if they were all
-// would be a silent partial result: each command stops with exit code 3.
-TEST_F(RunCommandLineTest, AJournalThatDoesNotFitInMemoryFailsEveryCommand) {
+// Exporting or saving the rides that fitted as if they were all would be a
+// silent partial result: each command stops with exit code 3. A summary holds
+// no ride: it sums up every one.
+TEST_F(RunCommandLineTest, AJournalThatDoesNotFitInMemoryFailsEveryCommandButTheSummary) {
   FreshLists();
   MakeRides(4);
   SaveListsAndRides({Bike});
@@ -110,8 +111,8 @@ TEST_F(RunCommandLineTest, AJournalThatDoesNotFitInMemoryFailsEveryCommand) {
   WriteFile("ride.csv",
             "date,bike,miles,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse\n"
             "2020-01-02,Red,10,1,0,,,,,,,,\n");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"export"}, {"summary"}, {"import", "ride.csv"}, {"import", "--dry-run", "ride.csv"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"export"}, {"import", "ride.csv"}, {"import", "--dry-run", "ride.csv"}}) {
     SCOPED_TRACE(args.front() + " " + args.back());
     SetRideAllocationLimit(2);
     std::vector<std::string> all = {"--dir", dir.string()};
@@ -125,6 +126,11 @@ TEST_F(RunCommandLineTest, AJournalThatDoesNotFitInMemoryFailsEveryCommand) {
     EXPECT_EQ(ReadFile("Velomar.dat"), rides);
     EXPECT_FALSE(fs::exists(dir / "Velomar.bak"));
   }
+  SetRideAllocationLimit(0);
+  EXPECT_EQ(Run({"--dir", dir.string(), "summary", "--format", "csv"}), 0);
+  SetRideAllocationLimit(-1);
+  EXPECT_EQ(err, "");
+  EXPECT_NE(out.find("\nTotal,4,"), std::string::npos) << out;
 }
 
 }  // namespace

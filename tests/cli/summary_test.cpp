@@ -1,15 +1,20 @@
 #include "cli/summary.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/units.h"
+#include "cli/commands.h"
 #include "cli/import_rules.h"
-#include "support/fixtures.h"
+#include "core/journal.h"
+#include "rides/ride_fixtures.h"
 
 namespace velomar {
 
@@ -226,6 +231,63 @@ TEST_F(SummaryTest, KilometresWhereTheRiderReadsThem) {
             "Total,5,72.42,160,27.16\n");
   EXPECT_EQ(text.substr(0, text.find('\n')), "Bike                   Rides   Kilometres       Time     km/h") << text;
   EXPECT_NE(text.find("Total                      5        72.42       2:40    27.16"), std::string::npos) << text;
+}
+
+std::string SummaryByBike() {
+  CommandLine line;
+  line.command = Command::Summary;
+  line.format = "csv";
+  line.grouping = SummaryGrouping::List;
+  line.groupList = Bike;
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  SummaryCommand(line, {out, stderr, false});
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+// A writer commits the journal back and forth between two states in which
+// every ride is on the bike X: X first and the rides on 1, 10 miles each; or X
+// second and the rides on 2, 20 miles each. A summary read while a commit
+// lands reads again: it never shows a ride on Y, nor more rides than there
+// are.
+TEST_F(SummaryTest, AWriterCommittingMeanwhileMakesTheSummaryReadAgain) {
+  const auto save = [this](int state) {
+    FillList(Bike, {state ? "Y" : "X", state ? "X" : "Y"});
+    const auto bike = static_cast<uint8_t>(1 + state);
+    const double miles = state ? 20 : 10;
+    Chain({{2020, 1, 1, miles, 1, 0, bike},
+           {2020, 1, 2, miles, 1, 0, bike},
+           {2020, 1, 3, miles, 1, 0, bike},
+           {2020, 1, 4, miles, 1, 0, bike}});
+    SaveListsAndRides({Bike});
+  };
+  std::string states[2];
+  for (int state : {1, 0}) {
+    save(state);
+    states[state] = SummaryByBike();
+  }
+  EXPECT_EQ(states[0], "group,rides,miles,minutes,mph\nX,4,40.00,240,10.00\nTotal,4,40.00,240,10.00\n");
+  EXPECT_EQ(states[1], "group,rides,miles,minutes,mph\nX,4,80.00,240,20.00\nTotal,4,80.00,240,20.00\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    for (int state = 1;; state ^= 1) save(state);
+  int firstSeen = 0;
+  for (int read = 0; read < 300; ++read) {
+    const std::string shown = SummaryByBike();
+    if (shown != states[0] && shown != states[1]) {
+      ADD_FAILURE() << "read " << read << ":\n" << shown;
+      break;
+    }
+    firstSeen += shown == states[0];
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  std::printf("300 summaries during commits: %d of the first state, %d of the second\n", firstSeen, 300 - firstSeen);
 }
 
 TEST(DateArgument, ShortDatesInTheRidersOrder) {

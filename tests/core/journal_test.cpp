@@ -93,6 +93,27 @@ class JournalTest : public DataTest {
     const std::string chain = ChainBytes();
     return {ListBytes(ListOf(Bike)), chain.empty() ? std::string("-") : chain};
   }
+  // The same as a reading that hands the rides over loads them (the chain
+  // left as it is); `readings` gets how many readings were begun, and
+  // `whileReading` is called once, when the first rides are handed over.
+  std::pair<std::string, std::string> PairAsHandedOver(int* readings = nullptr,
+                                                       const std::function<void()>& whileReading = {}) {
+    int begun = 0;
+    bool interrupted = false;
+    std::string handed;
+    ReadJournalRides(
+        nullptr,
+        [&] {
+          ++begun;
+          handed.clear();
+        },
+        [&](const RideRecord* batch, size_t count) {
+          for (size_t i = 0; i < count; ++i) handed += RideBytes(batch[i]);
+          if (whileReading && !interrupted) whileReading(), interrupted = true;
+        });
+    if (readings != nullptr) *readings = begun;
+    return {ListBytes(ListOf(Bike)), handed.empty() ? std::string("-") : handed};
+  }
   size_t LeftOvers() const {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string()[0] == '.';
@@ -190,6 +211,63 @@ TEST_F(JournalTest, AChangeKilledAtAnyStepIsOldAndOldOrNewAndNew) {
       EXPECT_EQ(LeftOvers(), 0u) << "record or temporary files left";
     }
   }
+}
+
+// Rides handed over one reading at a time come from the change as recovery
+// will leave it, like a loaded chain, and the reader writes nothing; a change
+// whose new content is missing is refused.
+TEST_F(JournalTest, RidesHandedOverAreThoseOfAPendingChangeAsRecoveryWillLeaveIt) {
+  for (const Change& change : kChanges) {
+    for (int killAt = 0; killAt <= 5; ++killAt) {
+      SCOPED_TRACE(std::string(change.name) + ", killed at step " + std::to_string(killAt));
+      WriteFile("Bike.VM", oldList);
+      WriteFile("Velomar.dat", oldRides);
+      const std::pair<std::string, std::string> oldPair = Pair();
+      LoadJournal(JournalAccess::Writer, nullptr);
+      change.make();
+      const std::string newRides = ChainBytes();
+      const std::pair<std::string, std::string> newPair{ListBytes(ListOf(Bike)), newRides.empty() ? "-" : newRides};
+
+      ASSERT_TRUE(SaveStoppedAtStep(killAt));
+
+      const auto before = Snapshot(dir);
+      EXPECT_EQ(PairAsHandedOver(), killAt == 0 ? oldPair : newPair);
+      EXPECT_EQ(ChainBytes(), newRides) << "the chain was touched";
+      EXPECT_EQ(Snapshot(dir), before) << "the reader wrote";
+      RecoverInterruptedChange();
+    }
+  }
+  WriteFile("Bike.VM", oldList);
+  WriteFile("Velomar.dat", oldRides);
+  LoadJournal(JournalAccess::Writer, nullptr);
+  DeleteBeta();
+  ASSERT_TRUE(SaveStoppedAtStep(1));
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".Velomar.dat.", 0) == 0) fs::remove(e.path());
+  const auto before = Snapshot(dir);
+  try {
+    PairAsHandedOver();
+    ADD_FAILURE() << "read without the new ride file";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.file, kChangeRecordName);
+    EXPECT_NE(e.reason.find("the new content of Velomar.dat is missing"), std::string::npos) << e.reason;
+  }
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
+// A writer's commit while the rides are handed over: they are handed over
+// again from the first ride, with the lists of the same change.
+TEST_F(JournalTest, RidesHandedOverAreReadAgainWhenAWriterCommitsMeanwhile) {
+  std::pair<std::string, std::string> committed;
+  int readings = 0;
+  const std::pair<std::string, std::string> handed = PairAsHandedOver(&readings, [&] {
+    DeleteBeta();
+    SaveListsAndRides({Bike});
+    committed = {ListBytes(ListOf(Bike)), ChainBytes()};
+  });
+  EXPECT_EQ(readings, 2);
+  EXPECT_NE(committed.first, oldList);
+  EXPECT_EQ(handed, committed);
 }
 
 // A failure found before anything is replaced replaces nothing, whichever of

@@ -2,8 +2,9 @@
 # A ride file of more rides than Velomar holds (10,000,000) opens as when
 # memory runs out: the two notices, then the whole file kept in Velomar.bak
 # and named in a third; the menu comes back, and quitting leaves the ride file
-# as it was.
+# as it was. A summary, which holds no ride, sums up every one of them.
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/cli_lib.sh"
 
 cd "$VM_WORK" || exit 1
 for f in Bike Starts Finishes Routes Weather User1 User2; do printf 'Any\r\nAdd New Option\r\n' > $f.VM; done
@@ -26,4 +27,10 @@ cmp -s Velomar.dat Velomar.bak || vm_fail "Velomar.bak is not the whole ride fil
 vm_exit_via_menu
 [ "$(stat -c %s Velomar.dat)" = $((31 * 10000001)) ] || vm_fail "Velomar.dat is $(stat -c %s Velomar.dat) bytes"
 cmp -s Velomar.dat Velomar.bak || vm_fail "Velomar.dat changed"
+
+cli_run sum --dir "$VM_WORK" summary --format csv
+cli_expect_rc 0 sum
+[ "$(cat "$VM_TMP/sum.out")" = "group,rides,miles,minutes,mph
+(no date),10000001,0.00,0,0.00
+Total,10000001,0.00,0,0.00" ] || vm_fail "summary: $(cat "$VM_TMP/sum.out" "$VM_TMP/sum.err")"
 vm_pass

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -17,21 +18,16 @@
 #include "platform/file_change.h"
 #include "platform/files.h"
 #include "platform/host.h"
-#include "platform/mapped_file.h"
+#include "platform/user_file.h"
 
 namespace velomar {
 
 namespace fs = std::filesystem;
 
-// The bytes of a zip archive, shared by the readers of its members.
-struct ArchiveBytes {
-  std::shared_ptr<HeldBytes> bytes;
-};
-
 struct ImportSource::Origin {
   enum Kind { Path, Member, Ready } kind = Ready;
   std::string path;                       // Path: a file or a folder
-  std::shared_ptr<ArchiveBytes> archive;  // Member
+  std::shared_ptr<ArchiveInput> archive;  // Member: the archive's bytes, shared by the readers of its members
   uint64_t index = 0;
 };
 
@@ -46,14 +42,16 @@ constexpr int kDeepestArchive = 8;
 const char* const kUnknownFormat =
     "not a FIT activity, GPX track, TCX activity, exported CSV file, nor a zip or gzip file of them";
 
-class MappedBytes : public HeldBytes {
+// A ride table named or found in a folder, read whole and let go of behind
+// its reader.
+class FileBytes : public HeldBytes {
  public:
-  explicit MappedBytes(const std::string& path) : file_(path) {}
-  std::string_view Bytes() const override { return file_.Bytes(); }
-  void ReleaseBefore(size_t offset) override { file_.ReleaseBefore(offset); }
+  explicit FileBytes(const UserFile& file) : content_(file) {}
+  std::string_view Bytes() const override { return content_.Bytes(); }
+  void ReleaseBefore(size_t offset) override { content_.ReleaseBefore(offset); }
 
  private:
-  MappedFile file_;
+  FileContent content_;
 };
 
 class StringBytes : public HeldBytes {
@@ -65,16 +63,47 @@ class StringBytes : public HeldBytes {
   std::string bytes_;
 };
 
+// An archive unpacked from another, or from a gzip file.
+class StringInput : public ArchiveInput {
+ public:
+  explicit StringInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t size) const override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// An archive named or found in a folder: read where libzip asks, so what is
+// passed over (photos) costs only its first bytes and memory holds no
+// gigabytes of history.
+class FileInput : public ArchiveInput {
+ public:
+  explicit FileInput(std::unique_ptr<UserFile> file) : file_(std::move(file)) {}
+  uint64_t Size() const override { return file_->Size(); }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t size) const override {
+    return file_->ReadAt(offset, buffer, size);
+  }
+
+ private:
+  std::unique_ptr<UserFile> file_;
+};
+
 // Each thread keeps the archive it read a member of last open, since the
 // members of one archive mostly come one after another.
 struct ZipCache {
-  std::shared_ptr<ArchiveBytes> of;
+  std::shared_ptr<ArchiveInput> of;
   std::unique_ptr<ZipArchive> zip;
-  ZipArchive& Open(const std::shared_ptr<ArchiveBytes>& archive) {
+  ZipArchive& Open(const std::shared_ptr<ArchiveInput>& archive) {
     if (of != archive) {
       zip.reset();
       of.reset();
-      zip = std::make_unique<ZipArchive>(archive->bytes->Bytes());
+      zip = std::make_unique<ZipArchive>(*archive);
       of = archive;
     }
     return *zip;
@@ -120,9 +149,18 @@ void Refuse(ImportSource& source, const std::string& reason) {
   source.reason = reason;
 }
 
-// The rides of a recorded file, each of its local dates one.
-void ReadRecorded(ImportSource& source, std::string_view bytes, ExchangeFormat format) {
-  const ActivityReading reading = ReadActivities(bytes, format, source.anySport);
+// The rides of a recorded file, each of its local dates one. A file that is
+// no activity (a watch's settings or courses) is no ride, like a photo:
+// passed over inside a folder or an archive, refused when named.
+void ReadRecorded(ImportSource& source, std::string&& bytes, ExchangeFormat format) {
+  ActivityReading reading;
+  try {
+    reading = ReadActivities(std::move(bytes), format, source.anySport);
+  } catch (const NotAnActivity&) {
+    if (source.named) throw;
+    source.kind = OutcomeKind::PassedOver;
+    return;
+  }
   std::vector<ImportedRide> rides;
   for (const Activity& a : reading.rides) {
     ImportedRide ride = RideFromDeviceValues(a.startUtc, a.distanceMetres, a.ridingSeconds);
@@ -131,7 +169,7 @@ void ReadRecorded(ImportSource& source, std::string_view bytes, ExchangeFormat f
   }
   source.kind = OutcomeKind::Rides;
   source.rides = std::move(rides);
-  source.skippedSports = reading.skippedSports;
+  source.skippedSports = std::move(reading.skippedSports);
 }
 
 }  // namespace
@@ -163,7 +201,7 @@ struct SourceWork {
     return entry;
   }
 
-  ImportSource& AddMember(ImportSource& container, std::string shown, const std::shared_ptr<ArchiveBytes>& archive,
+  ImportSource& AddMember(ImportSource& container, std::string shown, const std::shared_ptr<ArchiveInput>& archive,
                           uint64_t index) {
     ImportSource& entry = AddEntry(container, std::move(shown));
     entry.depth = container.depth + 1;
@@ -185,9 +223,9 @@ struct SourceWork {
   void Read(ImportSource& source);
   void ReadPath(ImportSource& source);
   void ReadMember(ImportSource& source);
-  void Classify(ImportSource& source, std::shared_ptr<HeldBytes> held);
-  void OpenZip(ImportSource& source, std::shared_ptr<HeldBytes> held);
-  void ListZip(ImportSource& source, std::shared_ptr<HeldBytes> held);
+  void Classify(ImportSource& source, std::string bytes);
+  void OpenZip(ImportSource& source, std::shared_ptr<ArchiveInput> input);
+  void ListZip(ImportSource& source, std::shared_ptr<ArchiveInput> input);
   void OpenFolder(ImportSource& source, const std::string& path);
   // The export's activities, row by row; `origin` finds the file a row names.
   void ReadExport(ImportSource& source, std::string_view table, std::set<std::string>& named,
@@ -226,45 +264,57 @@ void SourceWork::ReadPath(ImportSource& source) {
     OpenFolder(source, path);
     return;
   }
-  Classify(source, std::make_shared<MappedBytes>(path));
+  auto file = std::make_unique<UserFile>(path);
+  std::string bytes(kSniffBytes, '\0');
+  bytes.resize(file->ReadAt(0, bytes.data(), bytes.size()));
+  const ContainerKind container = ContainerKindOf(bytes);
+  if (container == ContainerKind::Zip) {
+    OpenZip(source, std::make_shared<FileInput>(std::move(file)));
+    return;
+  }
+  if (container == ContainerKind::None && DetectFormat(bytes) == ExchangeFormat::Csv) {
+    source.kind = OutcomeKind::Table;
+    source.table = std::make_shared<FileBytes>(*file);
+    return;
+  }
+  if (bytes.size() == kSniffBytes) bytes += file->ReadFrom(bytes.size());
+  Classify(source, std::move(bytes));
 }
 
 void SourceWork::ReadMember(ImportSource& source) {
   ZipArchive& zip = cache.Open(source.origin->archive);
   const uint64_t index = source.origin->index;
-  std::string prefix = zip.Read(index, kSniffBytes);
-  std::shared_ptr<HeldBytes> held;
-  if (ContainerKindOf(prefix) == ContainerKind::Gzip) {
+  std::string bytes = zip.Read(index, kSniffBytes);
+  if (ContainerKindOf(bytes) == ContainerKind::Gzip) {
     // What is packed inside is told by its own first bytes, without unpacking it all.
     const std::string packed = zip.Read(index);
     if (!Readable(Gunzip(packed, kSniffBytes))) {
       source.kind = OutcomeKind::PassedOver;
       return;
     }
-    held = std::make_shared<StringBytes>(Gunzip(packed));
-  } else if (!Readable(prefix)) {
+    bytes = Gunzip(packed);
+  } else if (!Readable(bytes)) {
     source.kind = OutcomeKind::PassedOver;
     return;
-  } else {
-    held = std::make_shared<StringBytes>(prefix.size() < kSniffBytes ? std::move(prefix) : zip.Read(index));
+  } else if (bytes.size() == kSniffBytes) {
+    bytes = zip.Read(index);
   }
-  Classify(source, std::move(held));
+  Classify(source, std::move(bytes));
 }
 
-void SourceWork::Classify(ImportSource& source, std::shared_ptr<HeldBytes> held) {
+void SourceWork::Classify(ImportSource& source, std::string bytes) {
   for (;;) {
-    const ContainerKind container = ContainerKindOf(held->Bytes());
+    const ContainerKind container = ContainerKindOf(bytes);
     if (container == ContainerKind::None) break;
     if (source.depth >= kDeepestArchive)
       throw ExchangeError("archives nested deeper than " + std::to_string(kDeepestArchive));
     if (container == ContainerKind::Zip) {
-      OpenZip(source, std::move(held));
+      OpenZip(source, std::make_shared<StringInput>(std::move(bytes)));
       return;
     }
-    held = std::make_shared<StringBytes>(Gunzip(held->Bytes()));
+    bytes = Gunzip(bytes);
     ++source.depth;
   }
-  const std::string_view bytes = held->Bytes();
   const ExchangeFormat format = DetectFormat(bytes);
   if (format == ExchangeFormat::Unknown) {
     if (source.named)
@@ -273,17 +323,17 @@ void SourceWork::Classify(ImportSource& source, std::shared_ptr<HeldBytes> held)
       source.kind = OutcomeKind::PassedOver;
   } else if (format == ExchangeFormat::Csv) {
     source.kind = OutcomeKind::Table;
-    source.table = std::move(held);
+    source.table = std::make_shared<StringBytes>(std::move(bytes));
   } else {
-    ReadRecorded(source, bytes, format);
+    ReadRecorded(source, std::move(bytes), format);
   }
 }
 
-void SourceWork::OpenZip(ImportSource& source, std::shared_ptr<HeldBytes> held) {
+void SourceWork::OpenZip(ImportSource& source, std::shared_ptr<ArchiveInput> input) {
   source.kind = OutcomeKind::Container;
   source.archive = true;
   try {
-    ListZip(source, std::move(held));
+    ListZip(source, std::move(input));
   } catch (const ArchiveDamaged& e) {
     // This archive's own fault: it is refused, not the one it is in.
     source.entries.clear();
@@ -293,10 +343,9 @@ void SourceWork::OpenZip(ImportSource& source, std::shared_ptr<HeldBytes> held) 
   }
 }
 
-void SourceWork::ListZip(ImportSource& source, std::shared_ptr<HeldBytes> held) {
-  ZipArchive zip(held->Bytes());
+void SourceWork::ListZip(ImportSource& source, std::shared_ptr<ArchiveInput> archive) {
+  ZipArchive zip(*archive);
   const std::vector<ZipArchive::Member> members = zip.MembersByName();
-  auto archive = std::make_shared<ArchiveBytes>(ArchiveBytes{std::move(held)});
   const auto table = std::find_if(members.begin(), members.end(),
                                   [](const ZipArchive::Member& m) { return m.name == "activities.csv"; });
   if (table != members.end() && IsStravaActivitiesTable(zip.Read(table->index, kSniffBytes))) {
@@ -405,10 +454,10 @@ void SourceWork::OpenFolder(ImportSource& source, const std::string& path) {
   source.kind = OutcomeKind::Container;
   const std::string table = (fs::path(path) / "activities.csv").string();
   if (IsRegular(table)) {
-    MappedFile tableFile(table);
-    if (IsStravaActivitiesTable(tableFile.Bytes())) {
+    const std::string tableBytes = ReadRegularFile(table);
+    if (IsStravaActivitiesTable(tableBytes)) {
       std::set<std::string> named;
-      ReadExport(source, tableFile.Bytes(), named, [&](const std::string& name, ImportSource& row) {
+      ReadExport(source, tableBytes, named, [&](const std::string& name, ImportSource& row) {
         // A name that leaves the export is none of its files.
         if (name.starts_with("/") || name == ".." || name.starts_with("../") || name.find("/../") != std::string::npos)
           return false;

@@ -36,9 +36,9 @@ struct ActivityReading {
 // Every ride of a FIT, GPX or TCX file: its parts (GPX tracks, TCX activities,
 // FIT sessions) of cycling or of no named sport, those of one local date (TZ)
 // one ride; with `anySport` parts of every sport are rides. Safe to call from
-// several threads at once. Throws ExchangeError for anything else, for a FIT
-// file that is no activity or has no calendar time, a damaged or cut file,
-// and a file without one timed track point.
+// several threads at once. Throws NotAnActivity for a FIT file that is no
+// activity, ExchangeError for anything else, a FIT file without calendar
+// time, a damaged or cut file, and a file without one timed track point.
 ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bool anySport);
 // The same, reading in the bytes handed over: a GPX or TCX file is parsed in
 // place instead of in a copy of its own.

@@ -24,6 +24,10 @@ struct ZipCalls {
   decltype(&zip_error_strerror) errorString;
   decltype(&zip_error_code_zip) errorCode;
   decltype(&zip_source_buffer_create) sourceBufferCreate;
+  decltype(&zip_source_function_create) sourceFunctionCreate;
+  decltype(&zip_source_seek_compute_offset) seekOffset;
+  decltype(&zip_error_set) errorSet;
+  decltype(&zip_error_to_data) errorToData;
   decltype(&zip_source_free) sourceFree;
   decltype(&zip_open_from_source) openFromSource;
   decltype(&zip_discard) discard;
@@ -46,6 +50,10 @@ bool LoadZip(ZipCalls& c, std::string& why) {
          FindSymbol(lib, "zip_error_strerror", c.errorString, why) &&
          FindSymbol(lib, "zip_error_code_zip", c.errorCode, why) &&
          FindSymbol(lib, "zip_source_buffer_create", c.sourceBufferCreate, why) &&
+         FindSymbol(lib, "zip_source_function_create", c.sourceFunctionCreate, why) &&
+         FindSymbol(lib, "zip_source_seek_compute_offset", c.seekOffset, why) &&
+         FindSymbol(lib, "zip_error_set", c.errorSet, why) &&
+         FindSymbol(lib, "zip_error_to_data", c.errorToData, why) &&
          FindSymbol(lib, "zip_source_free", c.sourceFree, why) &&
          FindSymbol(lib, "zip_open_from_source", c.openFromSource, why) &&
          FindSymbol(lib, "zip_discard", c.discard, why) && FindSymbol(lib, "zip_get_num_entries", c.entries, why) &&
@@ -141,11 +149,95 @@ std::string Gunzip(std::string_view bytes, uint64_t most, uint64_t bound) {
   return out;
 }
 
+namespace {
+
+// libzip's side of an ArchiveInput: a seekable source of its own position,
+// one for each ZipArchive, over the input all of them share.
+struct InputSource {
+  const ArchiveInput& input;
+  uint64_t size;
+  uint64_t at = 0;
+  zip_error_t error{};
+
+  static zip_int64_t Call(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<InputSource*>(state)->Do(data, length, command);
+  }
+
+  zip_int64_t Do(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    const ZipCalls& z = Zip();
+    switch (command) {
+      case ZIP_SOURCE_OPEN: at = 0; return 0;
+      case ZIP_SOURCE_READ: return Read(data, length);
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) break;
+        auto* stat = static_cast<zip_stat_t*>(data);
+        z.statInit(stat);
+        stat->size = size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return z.errorToData(&error, data, length);
+      case ZIP_SOURCE_FREE:
+        z.errorFini(&error);
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = z.seekOffset(at, size, data, length, &error);
+        if (to < 0) return -1;
+        at = static_cast<uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(at);
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_STAT) |
+               ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ERROR) | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_FREE);
+      default: break;
+    }
+    z.errorSet(&error, ZIP_ER_INVAL, 0);
+    return -1;
+  }
+
+  // No exception may pass through libzip: a failed read is its read error.
+  zip_int64_t Read(void* data, zip_uint64_t length) {
+    try {
+      const size_t n =
+          input.ReadAt(at, data, static_cast<size_t>(std::min<uint64_t>(length, size - std::min(at, size))));
+      at += n;
+      return static_cast<zip_int64_t>(n);
+    } catch (...) {
+      Zip().errorSet(&error, ZIP_ER_READ, 5 /* EIO */);
+      return -1;
+    }
+  }
+};
+
+}  // namespace
+
 ZipArchive::ZipArchive(std::string_view bytes) {
   const ZipCalls& z = Zip();
   zip_error_t error;
   z.errorInit(&error);
-  zip_source_t* source = z.sourceBufferCreate(bytes.data(), bytes.size(), 0, &error);
+  Open(z.sourceBufferCreate(bytes.data(), bytes.size(), 0, &error), error);
+}
+
+ZipArchive::ZipArchive(const ArchiveInput& input) {
+  const ZipCalls& z = Zip();
+  zip_error_t error;
+  z.errorInit(&error);
+  auto* state = new InputSource{input, input.Size()};
+  z.errorInit(&state->error);
+  zip_source_t* source = z.sourceFunctionCreate(&InputSource::Call, state, &error);
+  if (source == nullptr) {
+    z.errorFini(&state->error);
+    delete state;
+  }
+  Open(source, error);
+}
+
+// Takes the source over (freed with the archive, or here when it does not open).
+void ZipArchive::Open(zip_source_t* source, zip_error_t& error) {
+  const ZipCalls& z = Zip();
   if (source != nullptr) {
     zip_ = z.openFromSource(source, ZIP_RDONLY, &error);
     if (zip_ == nullptr) z.sourceFree(source);

@@ -9,7 +9,10 @@
 
 #include "exchange/exchange_error.h"
 
-typedef struct zip zip_t;  // NOLINT: libzip's own name, so its header stays out of this one
+// NOLINTNEXTLINE: libzip's own names, so its header stays out of this one
+typedef struct zip zip_t;
+typedef struct zip_source zip_source_t;  // NOLINT
+typedef struct zip_error zip_error_t;    // NOLINT
 
 namespace velomar {
 
@@ -38,11 +41,23 @@ class ArchiveDamaged : public ExchangeError {
 // the data is damaged or cut, or unpacks to more than `bound`.
 std::string Gunzip(std::string_view bytes, uint64_t most = kWhole, uint64_t bound = kLargestMember);
 
-// A zip archive over bytes that outlive it. Not for two threads at once: each
-// thread opens its own over the same bytes.
+// Where an archive's bytes are, for one that is read where libzip asks (a
+// rider's whole history may be gigabytes, mostly photos never unpacked).
+class ArchiveInput {
+ public:
+  virtual ~ArchiveInput() = default;
+  virtual uint64_t Size() const = 0;
+  // Up to `size` bytes from `offset`, fewer only at the end. Called from
+  // several threads at once; may throw, which makes the archive damaged.
+  virtual size_t ReadAt(uint64_t offset, void* buffer, size_t size) const = 0;
+};
+
+// A zip archive over bytes, or an input, that outlive it. Not for two threads
+// at once: each thread opens its own over the same bytes.
 class ZipArchive {
  public:
   explicit ZipArchive(std::string_view bytes);  // throws ArchiveDamaged
+  explicit ZipArchive(const ArchiveInput& input);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -60,6 +75,7 @@ class ZipArchive {
   std::string Read(uint64_t index, uint64_t most = kWhole, uint64_t bound = kLargestMember);
 
  private:
+  void Open(zip_source_t* source, zip_error_t& error);
   zip_t* zip_ = nullptr;
 };
 

@@ -12,6 +12,14 @@ class ExchangeError : public std::runtime_error {
   explicit ExchangeError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
+// A file of a format Velomar reads that is no activity at all (a FIT file of
+// settings, courses, monitoring...): found inside an archive or a folder it
+// is passed over as a file of no known format is, not refused.
+class NotAnActivity : public ExchangeError {
+ public:
+  explicit NotAnActivity(const std::string& reason) : ExchangeError(reason) {}
+};
+
 // A value of a file as a reason shows it: in quotes, on one line (control
 // bytes, quotes and backslashes escaped), cut after 40 bytes at a whole character.
 std::string QuoteForMessage(std::string_view value);

@@ -361,10 +361,10 @@ Summary SummaryOf(const Message& m) {
   return s;
 }
 
-[[noreturn]] void NotAnActivity(uint32_t type) {
+[[noreturn]] void NoActivity(uint32_t type) {
   for (const FileType& t : kFileTypes)
-    if (t.type == type) throw ExchangeError(std::string("the FIT file is ") + t.name + ", not an activity");
-  throw ExchangeError("the FIT file is not an activity (file type " + std::to_string(type) + ")");
+    if (t.type == type) throw NotAnActivity(std::string("the FIT file is ") + t.name + ", not an activity");
+  throw NotAnActivity("the FIT file is not an activity (file type " + std::to_string(type) + ")");
 }
 
 // What a first walk over the messages finds besides the records: the file's
@@ -385,7 +385,7 @@ Survey SurveyOf(std::string_view data) {
       case kFileIdMessage:
         if (!s.fileType) {
           s.fileType = m.Field(kWantType).value_or(kInvalidEnum);
-          if (*s.fileType != kActivityFile) NotAnActivity(*s.fileType);
+          if (*s.fileType != kActivityFile) NoActivity(*s.fileType);
           s.timeCreated = m.Valid(kWantTimeCreated);
         }
         break;

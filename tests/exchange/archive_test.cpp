@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
+
 #include "support/archives.h"
 
 namespace velomar {
@@ -85,6 +88,37 @@ TEST(ZipArchive, DamageIsTheArchivesFault) {
   const auto members = archive.MembersByName();
   EXPECT_THROW(archive.Read(members[0].index), ArchiveDamaged);
   EXPECT_EQ(archive.Read(members[1].index), std::string(5000, 'b'));
+}
+
+// An archive read where libzip asks, through an input that another program
+// cuts or that fails: the member's reading fails as damage, never the process.
+TEST(ZipArchive, AnInputCutOrFailingWhileReadIsDamage) {
+  struct Input : ArchiveInput {
+    std::string bytes;
+    size_t cut = std::string::npos;
+    bool fails = false;
+    uint64_t Size() const override { return bytes.size(); }
+    size_t ReadAt(uint64_t offset, void* buffer, size_t size) const override {
+      if (fails) throw std::runtime_error("Input/output error");
+      const size_t end = std::min(bytes.size(), cut);
+      if (offset >= end) return 0;
+      const size_t n = std::min<size_t>(size, end - static_cast<size_t>(offset));
+      std::memcpy(buffer, bytes.data() + offset, n);
+      return n;
+    }
+  } input;
+  input.bytes = ZipOf({{"a.gpx", std::string(5000, 'a')}, {"b.gpx", std::string(70000, 'b'), true}});
+  ZipArchive archive(input);
+  const auto members = archive.MembersByName();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(archive.Read(members[1].index), std::string(70000, 'b'));
+  EXPECT_EQ(archive.Read(members[0].index, 10), std::string(10, 'a'));
+  input.cut = input.bytes.size() / 2;  // into b.gpx's data: the archive's directory was read before
+  EXPECT_THROW(archive.Read(members[1].index), ArchiveDamaged);
+  input.cut = std::string::npos;
+  input.fails = true;
+  EXPECT_THROW(archive.Read(members[0].index), ArchiveDamaged);
+  EXPECT_THROW(ZipArchive{input}, ArchiveDamaged);
 }
 
 }  // namespace

@@ -13,10 +13,10 @@ VELOMAR_BUILD_PACKAGES=(
   libpugixml-dev       # GPX and TCX files
   libgeographiclib-dev # track lengths on the WGS84 ellipsoid
   libzip-dev           # zip archives: the bulk exports of ride services, zips inside zips
+  nlohmann-json3-dev   # JSON ride tables (export --format json) read back, streamed through its SAX parser
 )
 VELOMAR_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev   # reads the JSON export back in its tests
   tmux                 # end-to-end runs of the real binary
   libvterm-dev         # a terminal emulator that reads back what the console sends
   cups cups-client     # a real print queue for the printing test

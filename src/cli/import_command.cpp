@@ -123,8 +123,12 @@ void ImportRun::Take(ImportSource& source) {
     case OutcomeKind::Rides: TakeRides(source); break;
     case OutcomeKind::Table:
       try {
-        RideTableReader table(source.table->Bytes());
-        TakeCount(source, store_.StoreTable(table, [&](size_t at) { source.table->ReleaseBefore(at); }));
+        if (source.jsonTable) {
+          TakeCount(source, store_.StoreJsonTable(source.table->Bytes()));
+        } else {
+          RideTableReader table(source.table->Bytes());
+          TakeCount(source, store_.StoreTable(table, [&](size_t at) { source.table->ReleaseBefore(at); }));
+        }
       } catch (const ExchangeError& e) {
         Refused(source, e.what());
       } catch (const RideRefused& e) {

@@ -13,6 +13,7 @@
 #include "core/rides.h"
 #include "exchange/activity.h"
 #include "exchange/archive.h"
+#include "exchange/ride_json.h"
 #include "exchange/strava_table.h"
 #include "exchange/texts.h"
 #include "platform/file_change.h"
@@ -40,7 +41,7 @@ namespace {
 constexpr int kDeepestArchive = 8;
 
 const char* const kUnknownFormat =
-    "not a FIT activity, GPX track, TCX activity, exported CSV file, nor a zip or gzip file of them";
+    "not a FIT activity, GPX track, TCX activity, exported CSV or JSON file, nor a zip or gzip file of them";
 
 // A ride table named or found in a folder, read whole and let go of behind
 // its reader.
@@ -142,6 +143,20 @@ std::string ItemTextShown(std::string_view utf8) {
   }
   if (out.size() > static_cast<size_t>(kItemWidth)) out.resize(kItemWidth);
   return out;
+}
+
+// A ride table, CSV or JSON. An empty JSON array is an export of no ride
+// when named, but inside an archive or a folder just as likely another
+// tool's empty list: passed over there.
+bool IsTable(const ImportSource& source, std::string_view bytes, ExchangeFormat format) {
+  if (format == ExchangeFormat::Csv) return true;
+  return format == ExchangeFormat::Json && (source.named || !IsEmptyJsonArray(bytes));
+}
+
+void TakeTable(ImportSource& source, std::shared_ptr<HeldBytes> bytes, ExchangeFormat format) {
+  source.kind = OutcomeKind::Table;
+  source.table = std::move(bytes);
+  source.jsonTable = format == ExchangeFormat::Json;
 }
 
 void Refuse(ImportSource& source, const std::string& reason) {
@@ -272,9 +287,9 @@ void SourceWork::ReadPath(ImportSource& source) {
     OpenZip(source, std::make_shared<FileInput>(std::move(file)));
     return;
   }
-  if (container == ContainerKind::None && DetectFormat(bytes) == ExchangeFormat::Csv) {
-    source.kind = OutcomeKind::Table;
-    source.table = std::make_shared<FileBytes>(*file);
+  if (const ExchangeFormat format = container == ContainerKind::None ? DetectFormat(bytes) : ExchangeFormat::Unknown;
+      IsTable(source, bytes, format)) {
+    TakeTable(source, std::make_shared<FileBytes>(*file), format);
     return;
   }
   if (bytes.size() == kSniffBytes) bytes += file->ReadFrom(bytes.size());
@@ -316,14 +331,13 @@ void SourceWork::Classify(ImportSource& source, std::string bytes) {
     ++source.depth;
   }
   const ExchangeFormat format = DetectFormat(bytes);
-  if (format == ExchangeFormat::Unknown) {
+  if (IsTable(source, bytes, format)) {
+    TakeTable(source, std::make_shared<StringBytes>(std::move(bytes)), format);
+  } else if (format == ExchangeFormat::Unknown || format == ExchangeFormat::Json) {
     if (source.named)
       Refuse(source, kUnknownFormat);
     else
       source.kind = OutcomeKind::PassedOver;
-  } else if (format == ExchangeFormat::Csv) {
-    source.kind = OutcomeKind::Table;
-    source.table = std::make_shared<StringBytes>(std::move(bytes));
   } else {
     ReadRecorded(source, std::move(bytes), format);
   }

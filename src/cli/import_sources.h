@@ -47,6 +47,7 @@ struct ImportSource {
   std::vector<std::string> skippedSports;  // "running"
   // Table
   std::shared_ptr<HeldBytes> table;
+  bool jsonTable = false;  // an array of JSON objects, else CSV
   // Journal
   std::unique_ptr<OtherJournal> journal;
   // Container: the entries in order; files passed over without an entry of

@@ -12,6 +12,7 @@
 
 #include "base/program_exit.h"
 #include "core/journal.h"
+#include "exchange/ride_json.h"
 #include "exchange/texts.h"
 
 namespace velomar {
@@ -491,13 +492,7 @@ class ImportStore::TableStore {
     try {
       while (reader.Next(row)) {
         ExportedValues values;
-        try {
-          values = CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight,
-                                       row.pulse);
-        } catch (const RideRefused& e) {
-          throw RideRefused{"row " + std::to_string(row.row) + ": " + e.reason};
-        }
-        Add(values, row.texts, row.row);
+        Add(row);
         if ((++rows & 0xFFFF) == 0 && readTo) readTo(reader.Position());
       }
     } catch (const ExchangeError& e) {
@@ -507,7 +502,19 @@ class ImportStore::TableStore {
 
   void Pieces(RideTableReader& header, int threads, const std::function<void(size_t)>& readTo);
 
-  void Add(const ExportedValues& values, const std::string_view* texts, int row) {
+  // A row read whole: its values checked, then its texts.
+  void Add(const RideRowView& row) {
+    ExportedValues values;
+    try {
+      values =
+          CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight, row.pulse);
+    } catch (const RideRefused& e) {
+      throw RideRefused{TablePlace(row.row, row.json).Text() + ": " + e.reason};
+    }
+    Add(values, row.texts, TablePlace(row.row, row.json));
+  }
+
+  void Add(const ExportedValues& values, const std::string_view* texts, TablePlace row) {
     uint8_t items[8] = {};
     for (const ListKind kind : kAllLists) items[kind] = ItemOf(kind, texts[RideTextOf(kind)], row);
     batch_.Add(values, items);
@@ -516,7 +523,7 @@ class ImportStore::TableStore {
   SourceCount Commit() { return batch_.Commit(); }
 
  private:
-  uint8_t ItemOf(ListKind kind, std::string_view utf8, int row) {
+  uint8_t ItemOf(ListKind kind, std::string_view utf8, TablePlace row) {
     if (utf8.empty()) return store_.named_[kind] ? namedItem_[kind] : 0;
     TextItems& t = texts_[kind];
     for (size_t r = 0; r < t.used; ++r)
@@ -645,6 +652,16 @@ SourceCount ImportStore::StoreTable(RideTableReader& reader, const std::function
     table.Pieces(reader, threads_, readTo);
   else
     table.Rows(reader, readTo);
+  return table.Commit();
+}
+
+SourceCount ImportStore::StoreJsonTable(std::string_view json) {
+  TableStore table(*this);
+  try {
+    ReadRideJson(json, [&](const RideRowView& row) { table.Add(row); });
+  } catch (const ExchangeError& e) {
+    throw RideRefused{e.what()};
+  }
   return table.Commit();
 }
 

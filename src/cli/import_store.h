@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +54,9 @@ class ImportStore {
   // stored in order); `readTo` is told how far. Throws RideRefused naming the
   // first bad row, having stored nothing of the table.
   SourceCount StoreTable(RideTableReader& reader, const std::function<void(size_t)>& readTo);
+  // A JSON ride table (an export --format json), ride by ride as it is
+  // parsed, by the same rules. Throws RideRefused naming the first bad ride.
+  SourceCount StoreJsonTable(std::string_view json);
   // Throws RideRefused (a full list), having stored nothing.
   SourceCount StoreJournal(const OtherJournal& journal);
 

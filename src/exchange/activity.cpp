@@ -1,6 +1,7 @@
 #include "exchange/activity.h"
 
 #include "exchange/fit_activity.h"
+#include "exchange/ride_json.h"
 #include "exchange/ride_table.h"
 #include "exchange/xml_activity.h"
 
@@ -9,6 +10,7 @@ namespace velomar {
 ExchangeFormat DetectFormat(std::string_view bytes) {
   if (LooksLikeFit(bytes)) return ExchangeFormat::Fit;
   if (StartsWithRideTableHeader(bytes)) return ExchangeFormat::Csv;
+  if (StartsWithRideJson(bytes)) return ExchangeFormat::Json;
   const std::string root = XmlRootName(bytes);
   if (root == "gpx") return ExchangeFormat::Gpx;
   if (root == "TrainingCenterDatabase") return ExchangeFormat::Tcx;
@@ -21,6 +23,7 @@ const char* FormatName(ExchangeFormat format) {
     case ExchangeFormat::Gpx: return "GPX";
     case ExchangeFormat::Tcx: return "TCX";
     case ExchangeFormat::Csv: return "CSV";
+    case ExchangeFormat::Json: return "JSON";
     case ExchangeFormat::Unknown: break;
   }
   return "unknown";
@@ -31,7 +34,8 @@ ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bo
     case ExchangeFormat::Fit: return ReadFit(bytes, anySport);
     case ExchangeFormat::Gpx: return ReadGpx(std::string(bytes), anySport);
     case ExchangeFormat::Tcx: return ReadTcx(std::string(bytes), anySport);
-    case ExchangeFormat::Csv: throw ExchangeError("a ride table holds rides, not one recorded activity");
+    case ExchangeFormat::Csv:
+    case ExchangeFormat::Json: throw ExchangeError("a ride table holds rides, not one recorded activity");
     case ExchangeFormat::Unknown: break;
   }
   throw ExchangeError("not a FIT, GPX or TCX activity, nor a ride table");

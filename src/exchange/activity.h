@@ -9,13 +9,13 @@
 
 namespace velomar {
 
-enum class ExchangeFormat { Fit, Gpx, Tcx, Csv, Unknown };
+enum class ExchangeFormat { Fit, Gpx, Tcx, Csv, Json, Unknown };
 
 // Tells the format by the bytes alone (a FIT header, the XML root element, the
-// ride table's header line), never by a file name.
+// ride table's header line or its first object's keys), never by a file name.
 ExchangeFormat DetectFormat(std::string_view bytes);
 
-// "FIT", "GPX", "TCX", "CSV" or "unknown", for messages.
+// "FIT", "GPX", "TCX", "CSV", "JSON" or "unknown", for messages.
 const char* FormatName(ExchangeFormat format);
 
 struct Activity {

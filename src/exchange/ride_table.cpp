@@ -8,24 +8,16 @@
 #include <system_error>
 
 #include "base/units.h"
+#include "exchange/ride_fields.h"
 #include "exchange/texts.h"
 
 namespace velomar {
 
-namespace {
+std::string TablePlace::Text() const { return (json ? "ride " : "row ") + std::to_string(number); }
 
-constexpr size_t kFieldCount = 13;
-constexpr size_t kDistanceColumn = 2;
-// Where each RideText stands in a row.
-constexpr size_t kTextColumns[kRideTextCount] = {1, 5, 6, 7, 8, 9, 10};
-// The fields of a row in order, each list's text under its list's column name.
-constexpr std::array<std::string_view, kFieldCount> kFieldNames = [] {
-  std::array<std::string_view, kFieldCount> names = {"date", {}, "miles", "hours", "minutes"};
-  names[11] = "weight";
-  names[12] = "pulse";
-  for (const ListKind kind : kAllLists) names[kTextColumns[RideTextOf(kind)]] = DescriptorOf(kind).column;
-  return names;
-}();
+using namespace ride_fields;  // NOLINT: this file is their home
+
+namespace {
 
 // The header line: the fields' names joined by commas, `distance` in the
 // distance column's place.
@@ -50,13 +42,12 @@ constexpr auto kMilesHeaderLine = HeaderLine<HeaderSize("miles")>("miles");
 constexpr auto kKmHeaderLine = HeaderLine<HeaderSize("km")>("km");
 constexpr size_t kFlushAt = 1 << 16;
 
-ExchangeError FieldRefusal(int row, std::string_view column, std::string_view value, const std::string& why) {
-  return ExchangeError("row " + std::to_string(row) + ": " + std::string(column) + " " + QuoteForMessage(value) + " " +
-                       why);
+ExchangeError FieldRefusal(TablePlace at, std::string_view column, std::string_view value, const std::string& why) {
+  return ExchangeError(at.Text() + ": " + std::string(column) + " " + QuoteForMessage(value) + " " + why);
 }
 
-[[noreturn]] void BadField(int row, size_t column, std::string_view value, const std::string& why) {
-  throw FieldRefusal(row, kFieldNames[column], value, why);
+[[noreturn]] void BadField(TablePlace at, size_t column, std::string_view value, const std::string& why) {
+  throw FieldRefusal(at, kFieldNames[column], value, why);
 }
 
 bool AllDigits(std::string_view text) {
@@ -66,7 +57,18 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-int Whole(int row, size_t column, std::string_view text, int low, int high) {
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+constexpr double kMostMiles = 99999999;
+// The most km that are no more than kMostMiles, as a message says it.
+constexpr double kMostKm = 160934398;
+
+// A decimal number without sign or exponent; -1 when the text is none.
+double Decimal(std::string_view text);
+
+}  // namespace
+
+int ride_fields::Whole(TablePlace row, size_t column, std::string_view text, int low, int high) {
   int value = -1;
   if (!text.empty() && text.size() <= 9) {
     value = 0;
@@ -83,9 +85,7 @@ int Whole(int row, size_t column, std::string_view text, int low, int high) {
   return value;
 }
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-void ReadDate(int row, std::string_view text, int& year, int& month, int& day) {
+void ride_fields::ReadDate(TablePlace row, std::string_view text, int& year, int& month, int& day) {
   const auto digits = [&](size_t at, size_t n) { return AllDigits(text.substr(at, n)); };
   const bool shaped =
       text.size() == 10 && digits(0, 4) && text[4] == '-' && digits(5, 2) && text[7] == '-' && digits(8, 2);
@@ -104,11 +104,8 @@ void ReadDate(int row, std::string_view text, int& year, int& month, int& day) {
     BadField(row, 0, text, "is outside 1900-01-02 to 2078-12-31");
 }
 
-constexpr double kMostMiles = 99999999;
-// The most km that are no more than kMostMiles, as a message says it.
-constexpr double kMostKm = 160934398;
+namespace {
 
-// A decimal number without sign or exponent; -1 when the text is none.
 double Decimal(std::string_view text) {
   // Most distances have few digits: the integer of all of them over a power
   // of ten, both exact in a double, is the one correctly rounded quotient,
@@ -142,8 +139,9 @@ double Decimal(std::string_view text) {
   return value;
 }
 
-// Miles, from the miles column as they are, or from the km column.
-double ReadMiles(int row, std::string_view text, bool km) {
+}  // namespace
+
+double ride_fields::ReadMiles(TablePlace row, std::string_view text, bool km) {
   const double value = Decimal(text);
   if (!km) {
     if (!(value >= 0 && value <= kMostMiles)) BadField(row, 2, text, "is not a distance from 0 to 99999999");
@@ -159,10 +157,12 @@ double ReadMiles(int row, std::string_view text, bool km) {
   return miles;
 }
 
-std::optional<int> ReadOptional(int row, size_t column, std::string_view text, int high) {
+std::optional<int> ride_fields::ReadOptional(TablePlace row, size_t column, std::string_view text, int high) {
   if (text.empty()) return std::nullopt;
   return Whole(row, column, text, 1, high);
 }
+
+namespace {
 
 // The numbers of a ride's bytes (hours, minutes, pulse) by table; others by to_chars.
 struct SmallNumber {
@@ -302,26 +302,29 @@ bool RideTableReader::Next(RideRowView& ride) {
   return true;
 }
 
-ExchangeError RideTextRefusal(int row, int t, std::string_view text) {
+ExchangeError RideTextRefusal(TablePlace row, int t, std::string_view text) {
   return FieldRefusal(row, kFieldNames[kTextColumns[t]], text, "is not UTF-8 that code page 437 can hold");
+}
+
+RideRow ride_fields::CheckedRow(const RideRowView& view) {
+  RideRow ride;
+  ride.year = view.year, ride.month = view.month, ride.day = view.day;
+  ride.miles = view.miles;
+  ride.hours = view.hours, ride.minutes = view.minutes;
+  for (int t = 0; t < kRideTextCount; ++t) {
+    if (!Utf8ToCp437(view.texts[t])) throw RideTextRefusal(TablePlace(view.row, view.json), t, view.texts[t]);
+    ride.texts[t] = view.texts[t];
+  }
+  ride.weight = view.weight, ride.pulse = view.pulse;
+  ride.row = view.row;
+  return ride;
 }
 
 std::vector<RideRow> ReadRideCsv(std::string_view bytes) {
   RideTableReader reader(bytes);
   std::vector<RideRow> rides;
   RideRowView view;
-  while (reader.Next(view)) {
-    RideRow& ride = rides.emplace_back();
-    ride.year = view.year, ride.month = view.month, ride.day = view.day;
-    ride.miles = view.miles;
-    ride.hours = view.hours, ride.minutes = view.minutes;
-    for (int t = 0; t < kRideTextCount; ++t) {
-      if (!Utf8ToCp437(view.texts[t])) throw RideTextRefusal(view.row, t, view.texts[t]);
-      ride.texts[t] = view.texts[t];
-    }
-    ride.weight = view.weight, ride.pulse = view.pulse;
-    ride.row = view.row;
-  }
+  while (reader.Next(view)) rides.push_back(CheckedRow(view));
   return rides;
 }
 

@@ -25,6 +25,15 @@ enum RideText { kBikeText, kStartText, kFinishText, kRouteText, kWeatherText, kU
 inline constexpr int kRideTextCount = static_cast<int>(std::size(kAllLists));
 constexpr RideText RideTextOf(ListKind kind) { return static_cast<RideText>(kind - 1); }
 
+// Where a row stands, as messages name it: "row 7" of a CSV table (the
+// header is row 1), "ride 6" of a JSON array (its sixth object).
+struct TablePlace {
+  TablePlace(int n, bool inJson = false) : number(n), json(inJson) {}  // NOLINT: a CSV row by its number
+  int number;
+  bool json;
+  std::string Text() const;
+};
+
 struct RideRow {
   int year = 0, month = 0, day = 0;
   double miles = 0;
@@ -47,6 +56,7 @@ struct RideRowView {
   std::string_view texts[kRideTextCount];  // by RideText, UTF-8, not yet checked
   std::optional<int> weight, pulse;
   int row = 0;
+  bool json = false;  // `row` is the number of a ride of a JSON table
 };
 
 // Reads a ride table row by row without keeping any. Rows are checked as the
@@ -74,7 +84,7 @@ class RideTableReader {
 };
 
 // The refusal of a row whose text `t` is not UTF-8 that code page 437 can hold.
-ExchangeError RideTextRefusal(int row, int t, std::string_view text);
+ExchangeError RideTextRefusal(TablePlace row, int t, std::string_view text);
 
 // Reads a whole ride table, texts checked too; the first bad row ends the
 // reading with its number and why.

@@ -328,6 +328,56 @@ TEST_F(ImportSourcesTest, AnExportImportedBackGivesEveryRide) {
   fs::current_path(dir);
 }
 
+// export --format json, in miles or in km, imported into an empty folder
+// gives the same journal byte for byte: the ride file and every list file,
+// code page texts and quotes included; imported again, every ride is there.
+TEST_F(ImportSourcesTest, AJsonExportImportsBackByteForByteInMilesAndKm) {
+  WriteFile("rides.csv", std::string(kCsvHeader) +
+                             "2024-05-02,Road,7.5,0,25,Home,Work,,,,,,\n2024-05-02,Road,7.5,0,25,Work,Home,,,,,,\n"
+                             "2024-05-03,,7.5,0,25,,,,,,,,\n2024-05-03,,7.5,0,25,,,,,,,,\n"
+                             "2024-05-04,\"Caf\xC3\xA9 \xE2\x98\xBA, \"\"Le\"\"\",12.345678,1,5,,\"back\\slash\",,Rain,x,y,165,72\n"
+                             "2024-05-05,\xE2\x96\x92\xC2\xBD,0.01,0,1,,,,,,,,\n2024-05-06,,99999999,24,59,,,,,,,,\n");
+  ASSERT_EQ(Import({"rides.csv"}), 0) << err;
+  const std::vector<std::string> files = {"Velomar.dat", "Bike.VM",    "Starts.VM", "Finishes.VM",
+                                          "Routes.VM",   "Weather.VM", "User1.VM",  "User2.VM"};
+  std::vector<std::string> journal;
+  for (const std::string& f : files) journal.push_back(ReadFile(f));
+  for (const DistanceUnit unit : {DistanceUnit::Miles, DistanceUnit::Km}) {
+    const std::string folder = unit == DistanceUnit::Km ? "km" : "miles";
+    SCOPED_TRACE(folder);
+    CommandLine line;
+    line.command = Command::Export;
+    line.format = "json";
+    line.output = (dir / (folder + ".json")).string();
+    displaySettings.unit = unit;
+    EXPECT_EQ(ExportCommand(line, {stdout, stderr, false}), 0);
+    displaySettings.unit = DistanceUnit::Miles;
+    EXPECT_NE(ReadFile(folder + ".json").find(unit == DistanceUnit::Km ? "\"km\":" : "\"miles\":"), std::string::npos);
+    fs::create_directories(dir / folder);
+    fs::current_path(dir / folder);
+    FreeAllRides();
+    EXPECT_EQ(Import({folder + ".json"}), 0) << err;
+    EXPECT_EQ(out, folder + ".json: imported 7 rides, skipped 0 already there\n");
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadFile(folder + "/" + files[i]), journal[i]) << files[i];
+    EXPECT_EQ(Import({folder + ".json"}), 0) << err;
+    EXPECT_EQ(out, folder + ".json: imported 0 rides, skipped 7 already there\n");
+    fs::current_path(dir);
+  }
+}
+
+// An export of no ride is an empty array: named, a table of no ride; inside
+// a folder, as likely another tool's empty list, passed over.
+TEST_F(ImportSourcesTest, AnEmptyJsonArrayIsATableOnlyWhenNamed) {
+  Put("in/none.json", "[]\n");
+  Put("in/other.json", "[{\"activityId\": 1}]");
+  EXPECT_EQ(Import({"in/none.json"}), 0) << err;
+  EXPECT_EQ(out, "in/none.json: imported 0 rides, skipped 0 already there\n");
+  EXPECT_EQ(Import({"in"}), 0) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "0 rides imported, 0 already there, 2 skipped (not rides), 0 refused\n");
+  EXPECT_FALSE(fs::exists(dir / "Velomar.dat"));
+}
+
 TEST_F(ImportSourcesTest, KmColumnsAndLinesInTheChosenUnit) {
   WriteFile("km.csv",
             "date,bike,km,hours,minutes,start,finish,route,weather,user1,user2,weight,pulse\n"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Import of an exported ride table of 1,000,000 rows into an empty folder, as
-# whole processes: wall time and peak memory against reading the file (cat)
-# and against the journal's own memory (summary of the same journal, which
-# loads every ride). Runs each five times and takes the fastest.
+# whole processes: wall time and peak memory against reading the file (cat),
+# against writing and syncing the ride file it makes (dd conv=fsync, what the
+# save alone costs at the least) and against the journal's own memory (export
+# of the same journal, which loads every ride). Runs each five times and takes
+# the fastest.
 #   bench/import_table.sh [VELOMAR] [ROWS]   (default build/bench/src/velomar, 1000000)
 set -euo pipefail
 velomar=$(realpath "${1:-build/bench/src/velomar}")
@@ -24,10 +26,12 @@ with open(path, "w", newline="") as out:
                                                       i % 3, 1 + i % 59, weather[i % 3], "160" if i % 7 == 0 else ""))
 PY
 best() {  # best "command..." -> "seconds kilobytes" of the fastest of five runs
-  local b="" line
+  local b="" line start end
   for _ in 1 2 3 4 5; do
-    /usr/bin/time -o "$work/time" -f "%e %M" "$@" >/dev/null 2>&1 || true
-    line=$(tail -1 "$work/time")
+    start=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time" -f "%M" "$@" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    line="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(tail -1 "$work/time")"
     if [ -z "$b" ] || awk -v a="${line% *}" -v c="${b% *}" 'BEGIN { exit !(a < c) }'; then b=$line; fi
   done
   echo "$b"
@@ -37,12 +41,14 @@ export -f import_once
 export velomar work
 read -r read_s read_kb < <(best cat "$work/rides.csv")
 read -r import_s import_kb < <(best bash -c import_once)
-read -r summary_s summary_kb < <(best "$velomar" --dir "$work/journal" summary)
+read -r save_s save_kb < <(best dd if="$work/journal/Velomar.dat" of="$work/copy.dat" bs=64k conv=fsync)
+read -r export_s export_kb < <(best "$velomar" --dir "$work/journal" export)
 bytes=$(stat -c %s "$work/rides.csv")
-awk -v r="$rows" -v b="$bytes" -v rs="$read_s" -v is="$import_s" -v ik="$import_kb" -v sk="$summary_kb" -v ss="$summary_s" 'BEGIN {
+awk -v r="$rows" -v b="$bytes" -v rs="$read_s" -v is="$import_s" -v ik="$import_kb" -v ek="$export_kb" -v ss="$save_s" 'BEGIN {
   printf "rows %d, file %.1f MB\n", r, b / 1e6
-  printf "read (cat)   %6.2f s\n", rs
-  printf "import       %6.2f s   %.1fx reading   peak %6.1f MiB  %5.1f bytes a row\n", is, (rs > 0 ? is / rs : 0), ik / 1024, ik * 1024 / r
-  printf "summary      %6.2f s                peak %6.1f MiB  %5.1f bytes a row (the journal loaded)\n", ss, sk / 1024, sk * 1024 / r
-  printf "import above the journal: %.1f bytes a row\n", (ik - sk) * 1024 / r
+  printf "read (cat)        %7.3f s\n", rs
+  printf "ride file (dd)    %7.3f s   %.1fx reading (writing and syncing it alone)\n", ss, ss / rs
+  printf "import            %7.3f s   %.1fx reading   peak %6.1f MiB  %5.1f bytes a row\n", is, is / rs, ik / 1024, ik * 1024 / r
+  printf "export            peak %6.1f MiB  %5.1f bytes a row (the journal loaded)\n", ek / 1024, ek * 1024 / r
+  printf "import above the journal: %.1f bytes a row\n", (ik - ek) * 1024 / r
 }'

@@ -409,27 +409,31 @@ struct TextItems {
 
 namespace {
 
-// A piece of a table whose rows a thread of its own has read and checked but
-// for their texts, which are the journal's to look up, in order. A text is
-// where it stands in the piece, or for a quoted field its unquoted copy in
-// `quoted`: a place and a length each, no string of its own.
+// A piece of a table whose rows a thread of its own has read and checked,
+// texts too, leaving the journal only to number each distinct text of the
+// piece, in order: a row's texts are numbers of the piece's distinct texts of
+// their list, in the order they first come (0: empty).
 struct TablePiece {
-  struct Text {
-    uint32_t at = 0, size = 0;
-    bool quoted = false;
-  };
   std::string_view bytes;
   std::vector<ExportedValues> values;
-  std::vector<std::array<Text, kRideTextCount>> texts;
+  std::vector<std::array<uint32_t, kRideTextCount>> texts;
+  std::vector<std::string> distinct[kRideTextCount];  // [0] stands for the empty text
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> numbers[kRideTextCount];
   std::vector<int> rows;  // counted from the piece's start
-  std::string quoted;
   int records = 0;
   bool failed = false;  // at some row: the piece is read again in order, for the reason
   size_t index = 0;     // of the piece the slot holds
   bool done = false;
 
-  std::string_view TextOf(const Text& t) const {
-    return (t.quoted ? std::string_view(quoted) : bytes).substr(t.at, t.size);
+  uint32_t NumberOf(int t, std::string_view text) {
+    if (text.empty()) return 0;
+    if (const auto found = numbers[t].find(text); found != numbers[t].end()) return found->second;
+    // A text the journal cannot store fails the piece where it first comes.
+    if (!ItemTextOf(text)) throw RideRefused{};
+    const auto number = static_cast<uint32_t>(distinct[t].size());
+    distinct[t].emplace_back(text);
+    numbers[t].emplace(text, number);
+    return number;
   }
 };
 
@@ -441,7 +445,10 @@ void ReadPiece(TablePiece& piece, bool km) {
   piece.values.clear();
   piece.texts.clear();
   piece.rows.clear();
-  piece.quoted.clear();
+  for (int t = 0; t < kRideTextCount; ++t) {
+    piece.distinct[t].assign(1, std::string());
+    piece.numbers[t].clear();
+  }
   piece.failed = false;
   // A short row is some 30 bytes.
   const size_t rows = piece.bytes.size() / 30 + 1;
@@ -452,17 +459,8 @@ void ReadPiece(TablePiece& piece, bool km) {
     while (reader.Next(row)) {
       piece.values.push_back(
           CheckExportedValues(row.year, row.month, row.day, row.miles, row.hours, row.minutes, row.weight, row.pulse));
-      std::array<TablePiece::Text, kRideTextCount>& texts = piece.texts.emplace_back();
-      for (size_t t = 0; t < texts.size(); ++t) {
-        const std::string_view text = row.texts[t];
-        const bool inside =
-            text.data() >= piece.bytes.data() && text.data() + text.size() <= piece.bytes.data() + piece.bytes.size();
-        texts[t].size = static_cast<uint32_t>(text.size());
-        texts[t].quoted = !inside;
-        texts[t].at =
-            static_cast<uint32_t>(inside ? static_cast<size_t>(text.data() - piece.bytes.data()) : piece.quoted.size());
-        if (!inside) piece.quoted.append(text);
-      }
+      std::array<uint32_t, kRideTextCount>& texts = piece.texts.emplace_back();
+      for (int t = 0; t < kRideTextCount; ++t) texts[static_cast<size_t>(t)] = piece.NumberOf(t, row.texts[t]);
       piece.rows.push_back(row.row);
     }
   } catch (const ExchangeError&) {
@@ -523,6 +521,24 @@ class ImportStore::TableStore {
   SourceCount Commit() { return batch_.Commit(); }
 
  private:
+  // The item of each distinct text of a piece, in the order the texts first
+  // come, as row by row would give them. False when a list is full: the
+  // piece is read again row by row, for the list a reading in one go names.
+  bool Number(const TablePiece& piece) {
+    try {
+      for (const ListKind kind : kAllLists) {
+        const auto t = static_cast<size_t>(RideTextOf(kind));
+        std::vector<uint8_t>& items = items_[t];
+        items.resize(piece.distinct[t].size());
+        items[0] = store_.named_[kind] ? namedItem_[kind] : 0;
+        for (size_t d = 1; d < items.size(); ++d) items[d] = ItemOf(kind, piece.distinct[t][d], 0);
+      }
+    } catch (const RideRefused&) {
+      return false;
+    }
+    return true;
+  }
+
   uint8_t ItemOf(ListKind kind, std::string_view utf8, TablePlace row) {
     if (utf8.empty()) return store_.named_[kind] ? namedItem_[kind] : 0;
     TextItems& t = texts_[kind];
@@ -549,6 +565,7 @@ class ImportStore::TableStore {
   Batch batch_;
   uint8_t namedItem_[8] = {};
   TextItems texts_[8];
+  std::vector<uint8_t> items_[kRideTextCount];  // of a piece's distinct texts
 };
 
 namespace {
@@ -567,7 +584,7 @@ class PieceReaders {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
   PieceReaders(const PieceReaders&) = delete;
@@ -576,7 +593,7 @@ class PieceReaders {
   TablePiece& WaitFor(size_t index) {
     TablePiece& slot = slots_[index % slots_.size()];
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return slot.done && slot.index == index; });
+    ready_.wait(lock, [&] { return slot.done && slot.index == index; });
     return slot;
   }
   // The piece is stored: its slot takes another.
@@ -586,14 +603,15 @@ class PieceReaders {
       slot.done = false;
       ++stored_;
     }
-    changed_.notify_all();
+    room_.notify_one();
   }
 
  private:
+  // One waits for a piece, the others for room: each wakes only who can go on.
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_.size() || next_ < stored_ + slots_.size(); });
+      room_.wait(lock, [&] { return stopping_ || next_ >= pieces_.size() || next_ < stored_ + slots_.size(); });
       if (stopping_ || next_ >= pieces_.size()) return;
       const size_t index = next_++;
       TablePiece& slot = slots_[index % slots_.size()];
@@ -603,7 +621,7 @@ class PieceReaders {
       lock.lock();
       slot.index = index;
       slot.done = true;
-      changed_.notify_all();
+      ready_.notify_one();
     }
   }
 
@@ -613,7 +631,7 @@ class PieceReaders {
   size_t next_ = 0, stored_ = 0;
   bool stopping_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable ready_, room_;
   std::vector<std::thread> threads_;
 };
 
@@ -629,14 +647,17 @@ void ImportStore::TableStore::Pieces(RideTableReader& header, int threads, const
   int firstRow = 2;  // the header is row 1
   for (size_t i = 0; i < bytes.size(); ++i) {
     TablePiece& piece = readers.WaitFor(i);
-    if (piece.failed) {
+    if (piece.failed || !Number(piece)) {
       RideTableReader again(piece.bytes, header.Km(), firstRow);
       Rows(again, {});
     } else {
       for (size_t r = 0; r < piece.values.size(); ++r) {
-        std::string_view texts[kRideTextCount];
-        for (size_t t = 0; t < std::size(texts); ++t) texts[t] = piece.TextOf(piece.texts[r][t]);
-        Add(piece.values[r], texts, firstRow - 1 + piece.rows[r]);
+        uint8_t items[8] = {};
+        for (const ListKind kind : kAllLists) {
+          const auto t = static_cast<size_t>(RideTextOf(kind));
+          items[kind] = items_[t][piece.texts[r][t]];
+        }
+        batch_.Add(piece.values[r], items);
       }
     }
     firstRow += piece.records;

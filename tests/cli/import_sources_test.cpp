@@ -332,11 +332,12 @@ TEST_F(ImportSourcesTest, AnExportImportedBackGivesEveryRide) {
 // gives the same journal byte for byte: the ride file and every list file,
 // code page texts and quotes included; imported again, every ride is there.
 TEST_F(ImportSourcesTest, AJsonExportImportsBackByteForByteInMilesAndKm) {
-  WriteFile("rides.csv", std::string(kCsvHeader) +
-                             "2024-05-02,Road,7.5,0,25,Home,Work,,,,,,\n2024-05-02,Road,7.5,0,25,Work,Home,,,,,,\n"
-                             "2024-05-03,,7.5,0,25,,,,,,,,\n2024-05-03,,7.5,0,25,,,,,,,,\n"
-                             "2024-05-04,\"Caf\xC3\xA9 \xE2\x98\xBA, \"\"Le\"\"\",12.345678,1,5,,\"back\\slash\",,Rain,x,y,165,72\n"
-                             "2024-05-05,\xE2\x96\x92\xC2\xBD,0.01,0,1,,,,,,,,\n2024-05-06,,99999999,24,59,,,,,,,,\n");
+  WriteFile("rides.csv",
+            std::string(kCsvHeader) +
+                "2024-05-02,Road,7.5,0,25,Home,Work,,,,,,\n2024-05-02,Road,7.5,0,25,Work,Home,,,,,,\n"
+                "2024-05-03,,7.5,0,25,,,,,,,,\n2024-05-03,,7.5,0,25,,,,,,,,\n"
+                "2024-05-04,\"Caf\xC3\xA9 \xE2\x98\xBA, \"\"Le\"\"\",12.345678,1,5,,\"back\\slash\",,Rain,x,y,165,72\n"
+                "2024-05-05,\xE2\x96\x92\xC2\xBD,0.01,0,1,,,,,,,,\n2024-05-06,,99999999,24,59,,,,,,,,\n");
   ASSERT_EQ(Import({"rides.csv"}), 0) << err;
   const std::vector<std::string> files = {"Velomar.dat", "Bike.VM",    "Starts.VM", "Finishes.VM",
                                           "Routes.VM",   "Weather.VM", "User1.VM",  "User2.VM"};

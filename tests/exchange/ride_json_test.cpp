@@ -128,7 +128,8 @@ TEST(ReadRideJson, NamesTheBadRideAndWhy) {
       {"7", "not a JSON array of rides"},
       {good.substr(0, good.size() / 2), "damaged JSON at byte "},
       {good + ",", "damaged JSON at byte "},
-      {"[{\"date\":\"2023-05-01\",\"bike\":\"\xE9\"}]", "damaged JSON at byte 32: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+      {"[{\"date\":\"2023-05-01\",\"bike\":\"\xE9\"}]",
+       "damaged JSON at byte 32: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -165,9 +166,10 @@ TEST(StartsWithRideJson, ByTheFirstRidesKeys) {
       {"cut inside its first ride", json.substr(0, 60), false},
       {"an export of no ride", "[]\n", true},
       {"an empty array with blanks", " [ \r\n ] ", true},
-      {"keys in another order", "[{\"pulse\":null,\"weight\":null,\"user2\":\"\",\"user1\":\"\",\"weather\":\"\","
-                                "\"route\":\"\",\"finish\":\"\",\"start\":\"\",\"minutes\":5,\"hours\":1,\"km\":2,"
-                                "\"bike\":\"\",\"date\":\"x\"}",
+      {"keys in another order",
+       "[{\"pulse\":null,\"weight\":null,\"user2\":\"\",\"user1\":\"\",\"weather\":\"\","
+       "\"route\":\"\",\"finish\":\"\",\"start\":\"\",\"minutes\":5,\"hours\":1,\"km\":2,"
+       "\"bike\":\"\",\"date\":\"x\"}",
        true},
       {"a key short", "[{\"date\":\"2023-05-01\",\"bike\":\"\",\"miles\":1}]", false},
       {"another tool's list", "[{\"activityId\":1,\"startTimeLocal\":\"2020-01-01\"}]", false},

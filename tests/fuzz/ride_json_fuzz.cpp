@@ -15,9 +15,8 @@ namespace {
 void CheckSame(const std::vector<RideRow>& a, const std::vector<RideRow>& b, const char* how) {
   FUZZ_CHECK(a.size() == b.size(), std::string("rides lost through ") + how);
   for (size_t i = 0; i < a.size(); ++i) {
-    FUZZ_CHECK(a[i].year == b[i].year && a[i].month == b[i].month && a[i].day == b[i].day &&
-                   a[i].hours == b[i].hours && a[i].minutes == b[i].minutes && a[i].weight == b[i].weight &&
-                   a[i].pulse == b[i].pulse,
+    FUZZ_CHECK(a[i].year == b[i].year && a[i].month == b[i].month && a[i].day == b[i].day && a[i].hours == b[i].hours &&
+                   a[i].minutes == b[i].minutes && a[i].weight == b[i].weight && a[i].pulse == b[i].pulse,
                std::string("numbers changed through ") + how);
     FUZZ_CHECK(DoubleToReal6(a[i].miles) == DoubleToReal6(b[i].miles), std::string("miles changed through ") + how);
     for (int t = 0; t < kRideTextCount; ++t)
@@ -36,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ExchangeError& e) {
     const std::string reason = e.what();
     FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos, "reason: " + reason);
-    FUZZ_CHECK(reason.rfind("ride ", 0) == 0 || reason.rfind("damaged JSON", 0) == 0 ||
-                   reason == "not a JSON array of rides",
-               "reason: " + reason);
+    FUZZ_CHECK(
+        reason.rfind("ride ", 0) == 0 || reason.rfind("damaged JSON", 0) == 0 || reason == "not a JSON array of rides",
+        "reason: " + reason);
     return 0;
   }
   FUZZ_CHECK(detected, "a table read that detection does not call one");

@@ -72,6 +72,23 @@ cli_expect_rc 0 takeout
 grep -q "^1 ride imported, 0 already there, 1 skipped (not rides), 0 refused$" "$VM_TMP/takeout.err" ||
   vm_fail "takeout: $(cat "$VM_TMP/takeout.err")"
 
+# A takeout also holds FIT files that are no activity (courses, settings):
+# passed over inside it, no refusal; named on the command line, refused.
+cd "$VM_TMP/takeout" || exit 1
+cp "$samples/../fixtures/cerknicko-jezero-course.fit" course.fit
+"$zipper" part2.zip "2017/edge-820.fit=edge.fit" "2017/course.fit=course.fit" || vm_fail "part2.zip"
+"$zipper" "$VM_TMP/takeout2.zip" "DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part2.zip=part2.zip" \
+  "DI_CONNECT/DI-Connect-Uploaded-Files/course.fit=course.fit" || vm_fail "takeout2.zip"
+cd "$VM_TMP" || exit 1
+cli_run takeout2 --dir "$VM_WORK" import takeout2.zip
+cli_expect_rc 0 takeout2
+grep -q "^0 rides imported, 1 already there, 2 skipped (not rides), 0 refused$" "$VM_TMP/takeout2.err" ||
+  vm_fail "takeout2: $(cat "$VM_TMP/takeout2.err")"
+cli_run course --dir "$VM_WORK" import takeout/course.fit
+cli_expect_rc 65 course
+grep -q "^velomar: takeout/course.fit: refused: the FIT file is a course, not an activity$" "$VM_TMP/course.err" ||
+  vm_fail "course: $(cat "$VM_TMP/course.err")"
+
 # A damaged archive: refused by its name, nothing of it stored.
 head -c 600 export_12345.zip >cut.zip
 before=$(cli_folder_sum "$VM_WORK")

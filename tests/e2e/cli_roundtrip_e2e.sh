@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A journal exported and imported into an empty folder is the same journal:
+# A journal exported (CSV or JSON) and imported into an empty folder is the same journal:
 # the ride file byte for byte, the lists with the same texts (code page 437
 # through UTF-8 and back), and the menu program shows the same rides.
 . "$(dirname "$0")/lib.sh"
@@ -52,6 +52,18 @@ for f in Velomar.dat Bike.VM Starts.VM Finishes.VM Routes.VM Weather.VM User1.VM
 done
 cli_run again export
 cmp -s "$VM_TMP/again.out" "$VM_TMP/rides.csv" || vm_fail "the second export differs"
+
+# The JSON export likewise, into a folder of its own.
+j=$VM_TMP/from-json
+mkdir -p "$j"
+cp "$VM_TMP/json.out" "$VM_TMP/rides.json"
+cli_run backjson --dir "$j" import "$VM_TMP/rides.json"
+cli_expect_rc 0 backjson
+[ "$(cat "$VM_TMP/backjson.out")" = "$VM_TMP/rides.json: imported 4 rides, skipped 0 already there" ] ||
+  vm_fail "import json: $(cat "$VM_TMP/backjson.out")"
+for f in Velomar.dat Bike.VM Starts.VM Finishes.VM Routes.VM Weather.VM User1.VM User2.VM; do
+  cmp -s "$a/$f" "$j/$f" || vm_fail "json: $f differs: $(od -An -tx1 "$a/$f" | head -3) / $(od -An -tx1 "$j/$f" | head -3)"
+done
 
 # Summaries read the same journal.
 cli_run sum summary --by bike --format csv

@@ -194,6 +194,10 @@ bool StartsWithRideJson(std::string_view bytes) {
 
 void ReadRideJson(std::string_view bytes, const std::function<void(const RideRowView&)>& take) {
   const std::string_view json = WithoutByteOrderMark(bytes);
+  // The parser ends its input at a zero byte, which JSON never holds: what
+  // follows one would be left unread.
+  if (const size_t zero = json.find('\0'); zero != std::string_view::npos)
+    throw ExchangeError("damaged JSON at byte " + std::to_string(zero + 1) + ": a zero byte");
   RideJsonHandler handler(&take, false);
   if (!Json::sax_parse(json.begin(), json.end(), &handler))
     throw ExchangeError(handler.Failure().empty() ? "damaged JSON" : handler.Failure());

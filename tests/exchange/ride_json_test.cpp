@@ -128,6 +128,8 @@ TEST(ReadRideJson, NamesTheBadRideAndWhy) {
       {"7", "not a JSON array of rides"},
       {good.substr(0, good.size() / 2), "damaged JSON at byte "},
       {good + ",", "damaged JSON at byte "},
+      {"[]" + std::string(1, '\0') + "x", "damaged JSON at byte 3: a zero byte"},
+      {good + std::string(1, '\0'), "damaged JSON at byte "},
       {"[{\"date\":\"2023-05-01\",\"bike\":\"\xE9\"}]",
        "damaged JSON at byte 32: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
   };

@@ -489,7 +489,6 @@ class ImportStore::TableStore {
     long rows = 0;
     try {
       while (reader.Next(row)) {
-        ExportedValues values;
         Add(row);
         if ((++rows & 0xFFFF) == 0 && readTo) readTo(reader.Position());
       }

@@ -17,18 +17,6 @@ ExchangeFormat DetectFormat(std::string_view bytes) {
   return ExchangeFormat::Unknown;
 }
 
-const char* FormatName(ExchangeFormat format) {
-  switch (format) {
-    case ExchangeFormat::Fit: return "FIT";
-    case ExchangeFormat::Gpx: return "GPX";
-    case ExchangeFormat::Tcx: return "TCX";
-    case ExchangeFormat::Csv: return "CSV";
-    case ExchangeFormat::Json: return "JSON";
-    case ExchangeFormat::Unknown: break;
-  }
-  return "unknown";
-}
-
 ActivityReading ReadActivities(std::string_view bytes, ExchangeFormat format, bool anySport) {
   switch (format) {
     case ExchangeFormat::Fit: return ReadFit(bytes, anySport);

@@ -15,9 +15,6 @@ enum class ExchangeFormat { Fit, Gpx, Tcx, Csv, Json, Unknown };
 // ride table's header line or its first object's keys), never by a file name.
 ExchangeFormat DetectFormat(std::string_view bytes);
 
-// "FIT", "GPX", "TCX", "CSV", "JSON" or "unknown", for messages.
-const char* FormatName(ExchangeFormat format);
-
 struct Activity {
   double startUtc = 0;        // first timed point, seconds since 1970 UTC, sub-seconds kept
   double distanceMetres = 0;  // as the device recorded it, else the geodesic length of the track

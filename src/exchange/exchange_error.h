@@ -13,7 +13,7 @@ class ExchangeError : public std::runtime_error {
 };
 
 // A file of a format Velomar reads that is no activity at all (a FIT file of
-// settings, courses, monitoring...): found inside an archive or a folder it
+// settings, courses, monitoring..., a TCX file of courses): found inside an archive or a folder it
 // is passed over as a file of no known format is, not refused.
 class NotAnActivity : public ExchangeError {
  public:

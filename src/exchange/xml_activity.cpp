@@ -202,7 +202,7 @@ class TcxReading {
       }
     }
     if (laps_ == 0 && Child(Child(root, "Courses"), "Course"))
-      throw ExchangeError("the TCX file is a course, not an activity");
+      throw NotAnActivity("the TCX file is a course, not an activity");
     return RidesByDay(parts_, anySport_);
   }
 

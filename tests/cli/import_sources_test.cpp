@@ -72,18 +72,19 @@ TEST_F(ImportSourcesTest, FoldersArchivesAndCompressedFilesInNameOrderOnAnyNumbe
 }
 
 // A watch maker's takeout holds settings, courses and monitoring FIT files
-// beside the activities: inside a folder or an archive they are no rides
+// (and courses as TCX) beside the activities: inside a folder or an archive they are no rides
 // (skipped, exit 0), named on the command line they are refused as ever. A
 // damaged one is still a damaged file of a format Velomar reads.
 TEST_F(ImportSourcesTest, AFitFileThatIsNoActivityIsPassedOverInsideAndRefusedNamed) {
   const std::string course = ReadFile(std::string(VELOMAR_FIXTURES) + "/cerknicko-jezero-course.fit");
   ASSERT_FALSE(course.empty());
   Put("in/course.fit", course);
+  Put("in/course.tcx", ReadFile(std::string(VELOMAR_FIXTURES) + "/cerknicko-jezero-course.tcx"));
   Put("in/ride.gpx", Gpx("2017-06-02T10:00:00", 60, 10));
   Put("in/takeout.zip", ZipOf({{"a/course.fit.gz", GzipOf(course)}, {"b/course.fit", course}}));
   EXPECT_EQ(Import({"in"}), 0) << err;
   EXPECT_EQ(out, "in/ride.gpx: imported 2017-06-02, 6.91 miles, 1 h 00 min\n");
-  EXPECT_EQ(err, "1 ride imported, 0 already there, 3 skipped (not rides), 0 refused\n");
+  EXPECT_EQ(err, "1 ride imported, 0 already there, 4 skipped (not rides), 0 refused\n");
 
   Put("cut/course.fit", course.substr(0, course.size() - 10));
   EXPECT_EQ(Import({"in/course.fit", "cut"}), 65);

@@ -26,18 +26,7 @@ namespace velomar {
 namespace {
 
 std::FILE* noticeStream = stderr;
-bool loadRanOutOfMemory = false;
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-void PrintLoadNotice(const std::string& text) {
-  if (text == Trimmed(kOutOfMemoryText)) loadRanOutOfMemory = true;
-  std::fprintf(noticeStream, "velomar: %s\n", text.c_str());
-}
+void PrintLoadNotice(const std::string& text) { std::fprintf(noticeStream, "velomar: %s\n", text.c_str()); }
 
 // The writers stream into an ostream; its buffer hands the bytes on and throws
 // the RunTimeError of a failed write, which the stream lets through (its
@@ -256,11 +245,9 @@ void Export(const CommandLine& line, const CommandStreams& streams) {
 
 int ExportCommand(const CommandLine& line, const CommandStreams& streams) {
   noticeStream = streams.err;
-  loadRanOutOfMemory = false;
+  // A journal that does not fit in memory is refused by the load itself: some
+  // of the rides would be no export.
   LoadJournal(JournalAccess::Reader, PrintLoadNotice);
-  // Some of the rides are no export: the reader would take it for all of them.
-  if (loadRanOutOfMemory)
-    throw RunTimeError("reading", kRideFileName, "out of memory before every ride was read; nothing was exported");
   try {
     Export(line, streams);
   } catch (const std::bad_alloc&) {

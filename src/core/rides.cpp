@@ -31,10 +31,11 @@ RideRecord* lastRide = nullptr;
 RideRecord* currentRide = nullptr;
 RideRecord* reportFrom = nullptr;
 RideRecord* reportTo = nullptr;
-const char* const kOutOfMemoryText = "  Out of memory to store new rides - Sorry you have maxxed out  ";
-const char* const kReferToDocsText = "  Refer to documentation for suggestions on how to handle  this!  ";
 
 namespace {
+
+const char* const kOutOfMemoryText = "  Out of memory to store new rides - Sorry you have maxxed out  ";
+const char* const kReferToDocsText = "  Refer to documentation for suggestions on how to handle  this!  ";
 
 // Records read or written per file operation: about 64 KiB.
 constexpr size_t kRecordsPerChunk = 2114;

@@ -97,8 +97,6 @@ bool ReadRideFile(const FileView* view = nullptr);
 bool ReadRideRecords(const FileView* view, const std::function<bool(const uint8_t* records, size_t count)>& take);
 // Writes every ride of the chain.
 void WriteRideFile(ReplacementFile& file);
-extern const char* const kOutOfMemoryText;  // the two notices of a load that ran out of memory
-extern const char* const kReferToDocsText;
 void NewRide();
 // Links currentRide in before the first later ride, after every ride of its
 // date. The chain remembers whether it is in date order, which lets a new ride

@@ -28,8 +28,9 @@ inline double MilesFromKm(double km) { return km / kKmPerMile; }
 inline bool InKm() { return displaySettings.unit == DistanceUnit::Km; }
 // A stored distance (or a speed in miles an hour) in the unit shown.
 inline double ShownDistance(double miles) { return InKm() ? KmFromMiles(miles) : miles; }
-// One of a text's two wordings: the original's miles, or kilometres.
-inline const char* UnitText(const char* miles, const char* km) { return InKm() ? km : miles; }
+// One of a text's two wordings: the original's miles, or kilometres; a text
+// with no kilometre wording (nullptr) reads the same in both.
+inline const char* UnitText(const char* miles, const char* km) { return InKm() && km != nullptr ? km : miles; }
 // The layout of every ride date shown and typed: MM/DD/YY or DD/MM/YY.
 inline DateFormat RideDateFormat() { return displaySettings.dates == DateOrder::Dmy ? DDMMYY : MMDDYY; }
 

@@ -100,8 +100,7 @@ bool ChartCheck() {
 void FillMainMenu(MenuDefinition& definition, MenuTable menu) {
   int e = 0;
   for (const MenuCommand& line : menu)
-    if (e < kMenuDefinitionEntries)
-      definition[e++] = line.kmText != nullptr ? UnitText(line.text, line.kmText) : line.text;
+    if (e < kMenuDefinitionEntries) definition[e++] = UnitText(line.text, line.kmText);
   if (e < kMenuDefinitionEntries) definition[e++] = "\\\\";
   for (; e < kMenuDefinitionEntries; ++e) definition[e].clear();
 }

@@ -120,8 +120,7 @@ void DrawHelpPage(int page) {
   FillFrame(1, 4, 80, 22, kWhite, kBlue, kBlankFrame);
   PutCentred(5, kWhite, kBlue, p.title);
   for (const HelpLine& line : p.lines)
-    if (line.row != 0)
-      PutText(3, line.row, kWhite, kBlue, line.kmText != nullptr ? UnitText(line.text, line.kmText) : line.text);
+    if (line.row != 0) PutText(3, line.row, kWhite, kBlue, UnitText(line.text, line.kmText));
 }
 
 }  // namespace

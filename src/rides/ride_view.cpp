@@ -86,7 +86,7 @@ void ShowRide() {
     const FieldPlace& f = kFields[static_cast<size_t>(id - 1)];
     int before = id == 1 ? kFieldCount : id - 1;
     int after = id == kFieldCount ? 1 : id + 1;
-    PutText(f.labelColumn, f.row, kWhite, kBlue, f.kmLabel != nullptr ? UnitText(f.label, f.kmLabel) : f.label);
+    PutText(f.labelColumn, f.row, kWhite, kBlue, UnitText(f.label, f.kmLabel));
     Add_Field(id, before, after, before, after, f.column, f.row);
   }
 

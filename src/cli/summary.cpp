@@ -72,7 +72,7 @@ std::optional<DayNumber> DateArgument(const std::string& text) {
   } else if (text.size() == 8 && text[2] == '/' && text[5] == '/' && AllDigits(text, 0, 2) && AllDigits(text, 3, 2) &&
              AllDigits(text, 6, 2)) {
     // Two-digit years as the ride form reads them, in the rider's date order.
-    const DateFormat format = displaySettings.dates == DateOrder::Dmy ? DDMMYY : MMDDYY;
+    const DateFormat format = RideDateFormat();
     if (!IsValidDate(text, format)) return std::nullopt;
     return TextToDayNumber(text, format);
   } else {
@@ -178,36 +178,28 @@ namespace {
 
 // The distance and speed shown: the sums stay in miles, as stored, and are
 // converted as a whole.
-double Distance(const SummaryGroup& g, DistanceUnit unit) {
-  return unit == DistanceUnit::Km ? KmFromMiles(g.miles) : g.miles;
-}
-double Speed(const SummaryGroup& g, DistanceUnit unit) {
-  return unit == DistanceUnit::Km ? KmFromMiles(MilesPerHour(g)) : MilesPerHour(g);
-}
+double Distance(const SummaryGroup& g) { return ShownDistance(g.miles); }
+double Speed(const SummaryGroup& g) { return ShownDistance(MilesPerHour(g)); }
 
 }  // namespace
 
 void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vector<SummaryGroup>& groups,
                       const SummaryGroup& total) {
-  const DistanceUnit unit = displaySettings.unit;
   constexpr size_t kNameWidth = 20;
-  const bool km = unit == DistanceUnit::Km;
   std::fprintf(out, "%s %7s %12s %10s %8s\n", PaddedRight(heading, kNameWidth).c_str(), "Rides",
-               km ? "Kilometres" : "Miles", "Time", km ? "km/h" : "mph");
+               UnitText("Miles", "Kilometres"), "Time", UnitText("mph", "km/h"));
   auto row = [&](const SummaryGroup& g) {
-    std::fprintf(out, "%s %7ld %12.2f %10s %8.2f\n", PaddedRight(g.name, kNameWidth).c_str(), g.rides,
-                 Distance(g, unit), TimeText(g.minutes).c_str(), Speed(g, unit));
+    std::fprintf(out, "%s %7ld %12.2f %10s %8.2f\n", PaddedRight(g.name, kNameWidth).c_str(), g.rides, Distance(g),
+                 TimeText(g.minutes).c_str(), Speed(g));
   };
   for (const SummaryGroup& g : groups) row(g);
   row(total);
 }
 
 void WriteSummaryCsv(std::FILE* out, const std::vector<SummaryGroup>& groups, const SummaryGroup& total) {
-  const DistanceUnit unit = displaySettings.unit;
-  std::fputs(unit == DistanceUnit::Km ? "group,rides,km,minutes,kmh\n" : "group,rides,miles,minutes,mph\n", out);
+  std::fputs(UnitText("group,rides,miles,minutes,mph\n", "group,rides,km,minutes,kmh\n"), out);
   auto row = [&](const SummaryGroup& g) {
-    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, Distance(g, unit), g.minutes,
-                 Speed(g, unit));
+    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, Distance(g), g.minutes, Speed(g));
   };
   for (const SummaryGroup& g : groups) row(g);
   row(total);
@@ -224,8 +216,7 @@ int SummaryCommand(const CommandLine& line, const CommandStreams& streams) {
     const std::optional<DayNumber> parsed = DateArgument(**typed);
     if (!parsed)
       throw UsageError{std::string(typed == &line.from ? "--from" : "--to") + ": \"" + ShownText(**typed) +
-                       "\" is not a date (YYYY-MM-DD or " +
-                       (displaySettings.dates == DateOrder::Dmy ? "DD/MM/YY" : "MM/DD/YY") + ")"};
+                       "\" is not a date (YYYY-MM-DD or " + DateFormatName(RideDateFormat()) + ")"};
     *day = *parsed;
   }
   noticeStream = streams.err;

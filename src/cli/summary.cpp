@@ -164,12 +164,6 @@ std::vector<SummaryGroup> SummaryFold::Groups(SummaryGroup& total) {
   return Named(groups_, request_.grouping, list_);
 }
 
-std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
-  SummaryFold fold(request);
-  for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) fold.Add(ride, 1);
-  return fold.Groups(total);
-}
-
 double MilesPerHour(const SummaryGroup& group) {
   return group.minutes > 0 ? group.miles * 60 / static_cast<double>(group.minutes) : 0;
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/dates.h"
-#include "base/units.h"
 #include "cli/command_line.h"
 #include "core/rides.h"
 
@@ -73,9 +72,6 @@ class SummaryFold {
   // ride outside them, in date order about once a month.
   int64_t sameFrom_ = 1, sameTo_ = 0;
 };
-
-// The groups of the rides of a chain (see SummaryFold::Groups).
-std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total);
 
 // Average speed in miles per hour; 0 without riding time.
 double MilesPerHour(const SummaryGroup& group);

@@ -54,6 +54,13 @@ class SummaryTest : public DataTest {
   const RideRecord* First() const { return firstRide; }
 };
 
+// The groups of the rides of a chain, handed to the fold one at a time.
+std::vector<SummaryGroup> Summarise(const RideRecord* first, const SummaryRequest& request, SummaryGroup& total) {
+  SummaryFold fold(request);
+  for (const RideRecord* ride = first; ride != nullptr; ride = ride->nextRide) fold.Add(ride, 1);
+  return fold.Groups(total);
+}
+
 struct Expected {
   const char* name;
   long rides;

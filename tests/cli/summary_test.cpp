@@ -297,6 +297,19 @@ TEST_F(SummaryTest, AWriterCommittingMeanwhileMakesTheSummaryReadAgain) {
   std::printf("300 summaries during commits: %d of the first state, %d of the second\n", firstSeen, 300 - firstSeen);
 }
 
+// `text` after --from or --to reads as the day year-month-day; a year of 0:
+// it is refused.
+void ExpectDateArgument(const char* text, int year, int month, int day) {
+  SCOPED_TRACE(text);
+  const std::optional<DayNumber> got = DateArgument(text);
+  if (year == 0) {
+    EXPECT_FALSE(got);
+  } else {
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, DayNumberOfCalendarDate(year, month, day));
+  }
+}
+
 TEST(DateArgument, ShortDatesInTheRidersOrder) {
   const DisplaySettings before = displaySettings;
   const struct {
@@ -315,15 +328,8 @@ TEST(DateArgument, ShortDatesInTheRidersOrder) {
       {DateOrder::Mdy, "2020-03-25", 2020, 3, 25},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.text);
     displaySettings.dates = k.order;
-    const std::optional<DayNumber> day = DateArgument(k.text);
-    if (k.year == 0) {
-      EXPECT_FALSE(day);
-    } else {
-      ASSERT_TRUE(day);
-      EXPECT_EQ(*day, DayNumberOfCalendarDate(k.year, k.month, k.day));
-    }
+    ExpectDateArgument(k.text, k.year, k.month, k.day);
   }
   displaySettings = before;
 }
@@ -348,16 +354,7 @@ TEST(DateArgument, TakesIsoAndTheRideFormsShortDate) {
       {"20160229", 0, 0, 0},
       {"1899-12-31", 0, 0, 0},
   };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.text);
-    const std::optional<DayNumber> day = DateArgument(k.text);
-    if (k.year == 0) {
-      EXPECT_FALSE(day);
-    } else {
-      ASSERT_TRUE(day);
-      EXPECT_EQ(*day, DayNumberOfCalendarDate(k.year, k.month, k.day));
-    }
-  }
+  for (const auto& k : cases) ExpectDateArgument(k.text, k.year, k.month, k.day);
 }
 
 }  // namespace

@@ -49,6 +49,19 @@ class GraphChartTest : public ReportTest {
     SelectAll();
   }
 
+  // 10 miles without riding time, 20 in an hour, 10 in half an hour, all
+  // selected: running averages of 0, 30 and 26.67 mph, ride speeds 0, 20, 20.
+  void AddRidesWithAndWithoutTime() {
+    RideValues values;
+    values.miles = 10, values.hours = 0, values.minutes = 0;
+    AddRides(1, values);
+    values.miles = 20, values.hours = 1;
+    AddRides(1, values);
+    values.miles = 10, values.hours = 0, values.minutes = 30;
+    AddRides(1, values);
+    SelectAll();
+  }
+
   // The texts written at the value-label column, top to bottom.
   static std::vector<std::string> ValueLabels() {
     std::vector<std::string> labels;
@@ -210,14 +223,7 @@ TEST_F(GraphChartTest, CirclesOnlyBelowSixtyRides) {
 }
 
 TEST_F(GraphChartTest, RideWithoutRidingTimeCountsAsSpeedZero) {
-  RideValues values;
-  values.miles = 10, values.hours = 0, values.minutes = 0;
-  AddRides(1, values);
-  values.miles = 20, values.hours = 1;
-  AddRides(1, values);
-  values.miles = 10, values.hours = 0, values.minutes = 30;
-  AddRides(1, values);
-  SelectAll();
+  AddRidesWithAndWithoutTime();
   // Running averages 0, 30, 26.67: the 0 before any riding time does not set the minimum.
   DrawAccumulatedChart(3);
   std::vector<std::string> labels = ValueLabels();
@@ -314,14 +320,7 @@ TEST_F(GraphChartTest, KilometresAndDayFirstDates) {
 
   // Speeds in km/h; hours and the body values are the same in both units.
   ReleaseChain();
-  RideValues values;
-  values.miles = 10, values.hours = 0, values.minutes = 0;
-  AddRides(1, values);
-  values.miles = 20, values.hours = 1;
-  AddRides(1, values);
-  values.miles = 10, values.hours = 0, values.minutes = 30;
-  AddRides(1, values);
-  SelectAll();
+  AddRidesWithAndWithoutTime();
   DrawAccumulatedChart(3);
   EXPECT_EQ(Title()->text, "Average Speed");
   EXPECT_EQ(ValueLabels().front(), "  42.92");

@@ -23,15 +23,9 @@ class ExportTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    saved = displaySettings;
     WriteFile("Bike.VM", "Road\r\nGravel, wet\r\nAdd New Option\r\n");
     for (const char* name : {"Starts.VM", "Finishes.VM", "Routes.VM", "Weather.VM", "User1.VM", "User2.VM"})
       WriteFile(name, "Add New Option\r\n");
-  }
-  void TearDown() override {
-    displaySettings = saved;
-    FreeAllRides();
-    DataTest::TearDown();
   }
   // Rides in the order given, which need not be the order of their dates.
   void Rides(const std::vector<std::pair<DayNumber, double>>& rides) {
@@ -68,7 +62,6 @@ class ExportTest : public DataTest {
     std::fclose(err);
     return text;
   }
-  DisplaySettings saved;
 };
 
 TEST_F(ExportTest, RidesComeInDateOrderKeepingTheOrderOfOneDay) {

@@ -220,7 +220,6 @@ TEST_F(SummaryTest, EveryDayFallsInItsOwnMonthInAnyOrder) {
 // In km the sums stay miles until they are shown: kilometres and km/h from
 // them, the headings and the CSV header say so.
 TEST_F(SummaryTest, KilometresWhereTheRiderReadsThem) {
-  const DisplaySettings before = displaySettings;
   displaySettings.unit = DistanceUnit::Km;
   Chain(kRides);
   SummaryGroup total;
@@ -229,7 +228,6 @@ TEST_F(SummaryTest, KilometresWhereTheRiderReadsThem) {
   const std::string text = Written([](std::FILE* out, const std::vector<SummaryGroup>& g,
                                       const SummaryGroup& t) { WriteSummaryText(out, "Bike", g, t); },
                                    groups, total);
-  displaySettings = before;
   EXPECT_EQ(csv,
             "group,rides,km,minutes,kmh\n"
             "Road,2,28.16,60,28.16\n"

@@ -13,6 +13,7 @@
 #include "cli/import_rules.h"
 #include "core/journal.h"
 #include "core/lists.h"
+#include "exchange/ride_table.h"
 #include "exchange/texts.h"
 
 namespace velomar {
@@ -40,17 +41,6 @@ size_t Width(const std::string& text) {
 std::string PaddedRight(const std::string& text, size_t width) {
   const size_t w = Width(text);
   return w >= width ? text : text + std::string(width - w, ' ');
-}
-
-// RFC 4180: a field with a comma, a quote or a line end goes in quotes.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 std::string TimeText(long minutes) {
@@ -193,7 +183,8 @@ void WriteSummaryText(std::FILE* out, const std::string& heading, const std::vec
 void WriteSummaryCsv(std::FILE* out, const std::vector<SummaryGroup>& groups, const SummaryGroup& total) {
   std::fputs(UnitText("group,rides,miles,minutes,mph\n", "group,rides,km,minutes,kmh\n"), out);
   auto row = [&](const SummaryGroup& g) {
-    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", CsvField(g.name).c_str(), g.rides, Distance(g), g.minutes, Speed(g));
+    std::fprintf(out, "%s,%ld,%.2f,%ld,%.2f\n", RideCsvWriter::Text(g.name).c_str(), g.rides, Distance(g), g.minutes,
+                 Speed(g));
   };
   for (const SummaryGroup& g : groups) row(g);
   row(total);

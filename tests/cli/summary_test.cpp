@@ -37,7 +37,7 @@ class SummaryTest : public DataTest {
     bikes.items[2] = kAddNewOption;
     bikes.listCount = 3;
   }
-  // Rides live in the program's own store, whose links are record numbers.
+  // Rides come from the ride store (AllocateRide), as a load makes them.
   void Chain(const std::vector<RideValues>& values) {
     FreeAllRides();
     for (const RideValues& v : values) {

@@ -459,7 +459,7 @@ TEST_F(RidesTest, LongJournalsLoadWholeAndInOrderUpToTheMemoryThereIs) {
 TEST_F(RidesTest, ARideStaysWhereItIsWhileTheJournalGrows) {
   AddRide(1, 99);
   RideRecord* first = currentRide;
-  // Past several steps of the store's memory.
+  // Past many blocks of the store: no ride already there moves.
   for (int i = 0; i < 200000; ++i) {
     currentRide = AllocateRide();
     ASSERT_NE(currentRide, nullptr);
